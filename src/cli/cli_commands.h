@@ -1,0 +1,17 @@
+#pragma once
+// The commands of ptconsole-cli. Each returns the process exit code:
+// 0 success, 1 failed operation, 2 bad usage.
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct TcliOptions {
+    int port = -1;          // --port N; -1: the ComPort setting
+    bool offline = false;   // --offline
+    bool yes = false;       // --yes
+    bool no = false;        // --no
+    std::vector<std::string> args;  // the command's own arguments after the command word
+};
+
+int CmdPorts(const TcliOptions& o, std::ostream& out, std::ostream& err);
+int CmdIdentify(const TcliOptions& o, std::ostream& out, std::ostream& err);

@@ -1,0 +1,180 @@
+#include "u_inifile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+std::string TrimWs(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return std::string();
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+}  // namespace
+
+bool Tinifile::Load(const std::string& path) {
+    secs.clear();
+    std::string text;
+    if (!ReadWholeFile(path, text)) return false;
+    Parse(text);
+    return true;
+}
+
+void Tinifile::Parse(const std::string& text) {
+    secs.clear();
+    std::istringstream in(text);
+    std::string line;
+    Tsec* cur = nullptr;
+    while (std::getline(in, line)) {
+        std::string t = TrimWs(line);
+        if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+        if (t.front() == '[') {
+            size_t close = t.find(']');
+            if (close == std::string::npos) { cur = nullptr; continue; }
+            cur = &Ensure(TrimWs(t.substr(1, close - 1)));
+            continue;
+        }
+        size_t eq = t.find('=');
+        if (!cur || eq == std::string::npos || eq == 0) continue;
+        std::string key = TrimWs(t.substr(0, eq));
+        std::string value = TrimWs(t.substr(eq + 1));
+        bool found = false;
+        for (auto& kv : cur->keys)
+            if (SameName(kv.first, key)) { found = true; break; }  // first occurrence wins
+        if (!found) cur->keys.emplace_back(key, value);
+    }
+}
+
+std::string Tinifile::Text() const {
+    std::string out;
+    for (const auto& s : secs) {
+        out += "[" + s.name + "]\r\n";
+        for (const auto& kv : s.keys) out += kv.first + "=" + kv.second + "\r\n";
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool Tinifile::Save(const std::string& path) const { return WriteFileAtomic(path, Text()); }
+
+const Tinifile::Tsec* Tinifile::Find(const std::string& section) const {
+    for (const auto& s : secs)
+        if (SameName(s.name, section)) return &s;
+    return nullptr;
+}
+
+Tinifile::Tsec& Tinifile::Ensure(const std::string& section) {
+    for (auto& s : secs)
+        if (SameName(s.name, section)) return s;
+    secs.push_back(Tsec{section, {}});
+    return secs.back();
+}
+
+bool Tinifile::HasSection(const std::string& section) const { return Find(section) != nullptr; }
+
+bool Tinifile::HasKey(const std::string& section, const std::string& key) const {
+    const Tsec* s = Find(section);
+    if (!s) return false;
+    for (const auto& kv : s->keys)
+        if (SameName(kv.first, key)) return true;
+    return false;
+}
+
+std::string Tinifile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
+    const Tsec* s = Find(section);
+    if (!s) return def;
+    for (const auto& kv : s->keys)
+        if (SameName(kv.first, key)) return kv.second;
+    return def;
+}
+
+int Tinifile::ReadInteger(const std::string& section, const std::string& key, int def) const {
+    if (!HasKey(section, key)) return def;
+    std::string v = ReadString(section, key, "");
+    errno = 0;
+    char* end = nullptr;
+    long n = std::strtol(v.c_str(), &end, 10);
+    if (v.empty() || errno != 0 || *end != '\0' || n < INT32_MIN || n > INT32_MAX) return def;
+    return static_cast<int>(n);
+}
+
+bool Tinifile::ReadBool(const std::string& section, const std::string& key, bool def) const {
+    if (!HasKey(section, key)) return def;
+    std::string v = ReadString(section, key, "");
+    if (v == "1" || SameName(v, "true")) return true;
+    if (v == "0" || SameName(v, "false")) return false;
+    return def;
+}
+
+void Tinifile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    Tsec& s = Ensure(section);
+    for (auto& kv : s.keys)
+        if (SameName(kv.first, key)) { kv.second = value; return; }
+    s.keys.emplace_back(key, value);
+}
+
+void Tinifile::WriteInteger(const std::string& section, const std::string& key, int value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void Tinifile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void Tinifile::EraseSection(const std::string& section) {
+    for (auto it = secs.begin(); it != secs.end(); ++it)
+        if (SameName(it->name, section)) { secs.erase(it); return; }
+}
+
+std::vector<std::string> Tinifile::Sections() const {
+    std::vector<std::string> out;
+    for (const auto& s : secs) out.push_back(s.name);
+    return out;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& data) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    if (f.bad()) return false;
+    data = ss.str();
+    return true;
+}
+
+bool MakeFolders(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return std::filesystem::is_directory(path, ec);
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& data) {
+    std::string tmp = path + ".tmp." + std::to_string(getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    bool ok = true;
+    while (done < data.size()) {
+        ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}

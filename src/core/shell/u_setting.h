@@ -1,0 +1,68 @@
+#pragma once
+// Program settings: the INI file "walkbeacon.ini" in the data folder plus the
+// first-run rule that consults the registry store.
+#include <string>
+
+class tsetting {
+public:
+    // Creates the object for the data folder of this user and runs the
+    // first-run check (defaults written to a fresh file).
+    tsetting();
+    // For tests and tools: work in an explicit data folder.
+    explicit tsetting(const std::string& dataFolder);
+
+    void Load();
+    bool Save();
+    void SetToDefault();
+
+    bool ReadRegistryString(const std::string& name, std::string& value) const;
+    bool WriteRegistryString(const std::string& name, const std::string& value) const;
+
+    void SetLanguage(const std::string& v) { Language = v; }
+    void SetOfflineCo(const std::string& v) { OfflineCo = v; }
+    void SetOfflineMain(const std::string& v) { OfflineMain = v; }
+    void SetOfflineDsp(const std::string& v) { OfflineDsp = v; }
+
+    const std::string& IniPath() const { return iniPath; }
+
+    std::string Language = "en";
+    int ComPort = 1;
+    std::string LastFirmwareFile = "-";
+    std::string LastToneFile = "-";
+    std::string LastParameterFile = "-";
+    std::string LastSequenceFile = "-";
+    std::string LastConfigFile = "-";
+    std::string LastConfigFileNew = "-";
+    std::string LastWaveFile = "-";
+    std::string ExportFolder;
+    std::string PcAccessCode = "0";
+    int Access = 0;
+    int Parity = 2;
+    int FlashTimeout = 1000;
+    int FlashRetries = 3;
+    std::string OfflineMain = "01.10.00";
+    std::string OfflineCo = "01.10.00";
+    std::string OfflineDsp = "42";
+    bool OfflinePlus = false;
+    bool ValidateInputs = true;
+    int MainTop = 0, MainLeft = 0;
+    int MainWidth = 1024, MainHeight = 768;
+    int AudioTop = 0, AudioLeft = 0;
+    int SystemTop = 0, SystemLeft = 0;
+    int ParasTop = 0, ParasLeft = 0;
+    int ParasWidth = 964, ParasHeight = 690;
+    int TimerLogErrors = 1000;
+    bool ShowErrorLogging = false;
+    bool WriteOnChange = false;
+    std::string SoundFolder;  // not stored: program data folder + "sound/"
+    std::string DataFolder;   // not stored: data folder of this user, with trailing slash
+
+private:
+    void FirstRunCheck();
+    std::string iniPath;
+};
+
+// The process-wide settings object. Created on first use.
+tsetting& Setting();
+// Replaces the process-wide object (tests, the CLI with --data-home). Takes ownership.
+void SetSetting(tsetting* s);

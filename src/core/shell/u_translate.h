@@ -1,0 +1,14 @@
+#pragma once
+// The translation function. Message ids are the German texts; a missing
+// catalogue leaves them German.
+#include <string>
+
+constexpr const char* PT_TEXT_DOMAIN = "ptconsole";
+
+// Translates one literal at the point of use.
+std::string tr(const char* msgid);
+inline std::string tr(const std::string& msgid) { return tr(msgid.c_str()); }
+
+// Switches the catalogue language ("de", "en", "es", "pl") and binds the
+// domain to catalogueDir (holding <lang>/LC_MESSAGES/ptconsole.mo).
+void SwitchLanguage(const std::string& code, const std::string& catalogueDir);

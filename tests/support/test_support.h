@@ -1,0 +1,68 @@
+#pragma once
+// Shared test seams: a temporary data home, a scripted dialogue port that
+// records every message, and a capture of the diagnostic log.
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "u_dialog.h"
+
+// Creates a fresh folder, points XDG_DATA_HOME at it and installs fresh
+// process-wide settings and port list for it. Removes it again at the end.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    const std::string& Home() const { return home; }   // XDG_DATA_HOME
+    std::string DataFolder() const;                     // .../Brivoran/ptConsole/
+    std::string PortsIni() const { return DataFolder() + "ports.ini"; }
+
+private:
+    std::string home;
+    std::string oldXdg;
+    bool hadXdg = false;
+};
+
+struct RecordedMessage {
+    std::string text;
+    std::string caption;
+    int flags = 0;
+};
+
+// Records messages; answers questions from a script (IDOK/IDYES when the script is empty).
+class ScriptedDialog : public TsilentDialog {
+public:
+    ScriptedDialog();
+    ~ScriptedDialog() override;
+    int MessageBox(const std::string& text, const std::string& caption, int flags) override;
+    void Notify(Tnotify what, const std::string& text) override;
+    void ProcessEvents() override { ++processEventsCalls; }
+
+    void Answer(int id) { answers.push_back(id); }
+    std::vector<RecordedMessage> Messages() const;
+    std::vector<std::pair<Tnotify, std::string>> Notes() const;
+    int processEventsCalls = 0;
+
+private:
+    mutable std::mutex mtx;
+    std::deque<int> answers;
+    std::vector<RecordedMessage> messages;
+    std::vector<std::pair<Tnotify, std::string>> notes;
+};
+
+// Captures every log line while alive.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<std::string> Lines() const;
+    bool Contains(const std::string& line) const;
+    int Count(const std::string& line) const;
+    int CountPrefix(const std::string& prefix) const;
+    void Clear();
+
+private:
+    mutable std::mutex mtx;
+    std::vector<std::string> lines;
+};
