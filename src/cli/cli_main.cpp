@@ -1,1 +1,75 @@
-int main() { return 0; }
+// ptconsole-cli: the command-line front end on the core flows.
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "cli_commands.h"
+#include "console_dialog.h"
+#include "u_logger.h"
+#include "u_misc.h"
+#include "u_setting.h"
+
+namespace {
+void Usage(std::ostream& out) {
+    out << "usage: ptconsole-cli [--port N] [--offline] [--yes|--no] COMMAND [ARGS]\n"
+           "commands:\n"
+           "  ports       list the COM ports\n"
+           "  identify    find the unit, identify it and print its versions and states\n";
+}
+
+using Tcommand = int (*)(const TcliOptions&, std::ostream&, std::ostream&);
+
+bool ParsePort(const char* text, int& port) {
+    if (!IsInteger(text)) return false;
+    port = TextToIntLoose(text);
+    return port >= 0 && port <= 256;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    static const std::map<std::string, Tcommand> commands = {
+        {"ports", CmdPorts},
+        {"identify", CmdIdentify},
+    };
+    TcliOptions o;
+    std::string command;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (!command.empty()) {
+            o.args.push_back(a);
+        } else if (a == "--port") {
+            if (i + 1 >= argc || !ParsePort(argv[i + 1], o.port)) {
+                std::cerr << "ptconsole-cli: --port needs a number 0..256\n";
+                return 2;
+            }
+            ++i;
+        } else if (a == "--offline") {
+            o.offline = true;
+        } else if (a == "--yes") {
+            o.yes = true;
+        } else if (a == "--no") {
+            o.no = true;
+        } else if (a == "--help" || a == "-h") {
+            Usage(std::cout);
+            return 0;
+        } else if (!a.empty() && a[0] == '-') {
+            std::cerr << "ptconsole-cli: unknown option " << a << "\n";
+            Usage(std::cerr);
+            return 2;
+        } else {
+            command = a;
+        }
+    }
+    auto it = commands.find(command);
+    if (it == commands.end()) {
+        if (!command.empty()) std::cerr << "ptconsole-cli: unknown command " << command << "\n";
+        Usage(std::cerr);
+        return 2;
+    }
+    TconsoleDialog dialog(o, std::cerr);
+    Logger().Init(Setting().DataFolder, "ptConsole.log", 10, 10, 10000);
+    const int rc = it->second(o, std::cout, std::cerr);
+    Logger().Close();
+    return rc;
+}

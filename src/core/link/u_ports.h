@@ -22,10 +22,18 @@ enum class Tpresence {
     NoAccess,   // present, but this user may not open it
 };
 
+// Where the system's devices are looked up; tests point these at a tree of their own.
+struct TserialRoots {
+    std::string dev = "/dev/";
+    std::string sys = "/sys/";
+    std::string udev = "/run/udev/data/";
+};
+
 class Tports {
 public:
     // dataFolder with trailing slash; ports.ini lives there.
     explicit Tports(std::string dataFolder);
+    Tports(std::string dataFolder, TserialRoots roots);
 
     // Reads ports.ini, enumerates the system's serial devices, gives devices
     // without an entry the lowest free number and writes the file back when
@@ -50,6 +58,7 @@ public:
 
 private:
     std::string iniPath;
+    TserialRoots roots;
     std::vector<TserialDevice> devices;
 };
 

@@ -19,13 +19,16 @@ public:
     void Close();
     bool IsOpen() const;
     // Every line handed to Log goes to the listener as well, open file or not
-    // (the error window's logging and tests).
+    // (the error window's logging and tests). The listener runs under the
+    // logger's lock, on the thread that logs: it must not call Log and must
+    // not wait for another thread that might log.
     void SetListener(std::function<void(const std::string&)> l);
 
 private:
     mutable std::mutex mtx;
     std::shared_ptr<spdlog::logger> logger;
     std::function<void(const std::string&)> listener;
+    size_t maxLineBytes = 0;
 };
 
 CLogger& Logger();

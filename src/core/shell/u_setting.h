@@ -58,6 +58,11 @@ public:
     std::string DataFolder;   // not stored: data folder of this user, with trailing slash
 
 private:
+    // Only the member initialisers: the values Load gives a missing key.
+    struct Tbare {};
+    explicit tsetting(Tbare) {}
+    static const tsetting& MissingKeyDefaults();
+    void Init(const std::string& dataFolder);
     void FirstRunCheck();
     std::string iniPath;
 };

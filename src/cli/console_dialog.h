@@ -1,0 +1,18 @@
+#pragma once
+// The dialogue port of the command line: messages to stderr, questions
+// answered by --yes / --no (the default answer otherwise), no progress window.
+#include <ostream>
+
+#include "cli_commands.h"
+#include "u_dialog.h"
+
+class TconsoleDialog : public TsilentDialog {
+public:
+    TconsoleDialog(const TcliOptions& o, std::ostream& err);
+    ~TconsoleDialog() override;
+    int MessageBox(const std::string& text, const std::string& caption, int flags) override;
+
+private:
+    const TcliOptions& options;
+    std::ostream& err;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// DSP 1 of the second-generation unit: status blocks and channel blocks read
+// by the polling job.
+#include <array>
+#include <cstdint>
+
+#include "u_codec.h"
+#include "u_proto_dsp.h"
+
+class Tdsp1 : public Tproto_dsp {
+public:
+    explicit Tdsp1(Tproto& proto);
+
+    bool ReadStatus();                // command 12: 184 bytes
+    bool ReadExtStatus();             // command 18: 22 bytes
+    bool ReadChannelBlock(int index); // command 35: 60 bytes, index 0..5
+    bool ReadNewestEvents();          // command 40
+
+    // Unsigned 16-bit little-endian word of the status block.
+    uint16_t StatusWord(int offset) const;
+
+    std::array<uint8_t, 184> StatusBlock{};
+    std::array<uint8_t, 22> ExtStatusBlock{};
+    std::array<std::array<uint8_t, 60>, 6> ChannelBlocks{};
+    Tcodec codec;
+
+private:
+    bool ReadBlock(uint8_t command, int payloadByte, uint8_t* dst, int size);
+};

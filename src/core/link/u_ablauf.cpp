@@ -1,0 +1,186 @@
+#include "u_ablauf.h"
+
+#include <chrono>
+#include <exception>
+
+#include "u_clock.h"
+#include "u_dialog.h"
+#include "u_logger.h"
+#include "u_misc.h"
+#include "u_px710.h"
+#include "u_px710_plus.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr auto ROUND_PAUSE = 100ms;
+constexpr auto IDENTIFY_GAP = 50ms;
+constexpr auto UI_WAIT_SLICE = 10ms;
+}  // namespace
+
+Tablauf::Tablauf(Tpx710& p, Tpx710_plus& pl) : px(p), plus(pl) {}
+
+Tablauf::~Tablauf() {
+    if (thread.joinable()) {
+        Running = false;
+        cv.notify_all();
+        thread.join();
+    }
+}
+
+void Tablauf::Start() {
+    if (!thread.joinable()) thread = std::thread([this] { Execute(); });
+}
+
+int Tablauf::PauseCount() const {
+    std::lock_guard<std::mutex> l(mtx);
+    return pauseCount;
+}
+
+void Tablauf::WaitUntil(const std::function<bool()>& done) {
+    std::unique_lock<std::mutex> l(mtx);
+    if (!Dialog().IsUiThread()) {
+        cv.wait(l, done);
+        return;
+    }
+    // The thread may be waiting for the UI thread (link keeper): let it run.
+    while (!done()) {
+        l.unlock();
+        Dialog().ProcessEvents();
+        l.lock();
+        cv.wait_for(l, UI_WAIT_SLICE, done);
+    }
+}
+
+void Tablauf::Stop() {
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> l(mtx);
+        first = (pauseCount++ == 0);
+        if (first) Paused = true;
+    }
+    cv.notify_all();
+    if (!first) return;
+    Log("Tablauf.Stop");
+    WaitUntil([this] { return !Busy.load(); });
+}
+
+void Tablauf::Continue() {
+    {
+        std::lock_guard<std::mutex> l(mtx);
+        if (pauseCount > 0) --pauseCount;
+        if (pauseCount > 0) return;
+    }
+    if (ResetClockReading) ResetClockReading();
+    {
+        std::lock_guard<std::mutex> l(mtx);
+        Paused = false;
+    }
+    cv.notify_all();
+    Log("Tablauf.Continue");
+}
+
+void Tablauf::Terminate() {
+    {
+        std::lock_guard<std::mutex> l(mtx);
+        Running = false;
+    }
+    cv.notify_all();
+    if (!thread.joinable()) {
+        Stopped = true;
+        return;
+    }
+    WaitUntil([this] { return Stopped.load(); });
+    thread.join();
+}
+
+void Tablauf::Execute() {
+    auto nextIdentify = Clock().SteadyNow();
+    while (Running) {
+        {
+            std::unique_lock<std::mutex> l(mtx);
+            cv.wait(l, [this] { return !Paused || !Running; });
+            if (!Running) break;
+            Busy = true;
+            // The pause between rounds; a Stop or Terminate ends it early.
+            if (cv.wait_for(l, ROUND_PAUSE, [this] { return Paused || !Running; })) {
+                Busy = false;
+                l.unlock();
+                cv.notify_all();
+                continue;
+            }
+        }
+        if (LinkKeeper) Dialog().RunOnUiThread(LinkKeeper);
+        const bool usable = !LinkUsable || LinkUsable();
+        if (usable && Clock().SteadyNow() >= nextIdentify) {
+            PollOnce();
+            nextIdentify = Clock().SteadyNow() + IDENTIFY_GAP;
+        }
+        {
+            std::lock_guard<std::mutex> l(mtx);
+            Busy = false;
+        }
+        cv.notify_all();
+        ++rounds;
+        try {
+            if (ProcessUpdate) Dialog().RunOnUiThread(ProcessUpdate);
+        } catch (const std::exception& e) {
+            DebugOut(std::string("!!!!!!!!!! EXCEPTION in Tablauf.Execute(): ") + e.what());
+        }
+    }
+    {
+        std::lock_guard<std::mutex> l(mtx);
+        Stopped = true;
+    }
+    cv.notify_all();
+}
+
+void Tablauf::PollOnce() {
+    if (px.dsp.Identify()) {
+        failures = 0;
+        if (px.dsp.IsPlus) SecondGenerationRound();
+        else FirstGenerationRound();
+        return;
+    }
+    if (++failures > 2) {
+        px.lic.connected = false;
+        plus.dsp1.Present = false;
+        plus.dsp2.Present = false;
+    }
+}
+
+void Tablauf::FirstGenerationRound() {
+    Tdsp& dsp = px.dsp;
+    if (dsp.BootMode || !dsp.ReadState() || !dsp.ReadLevels() || dsp.BootMode) return;
+    px.lic.ReadId();
+    if (px.proto.SupportsCurrentVolume()) {
+        if (statusRound % 3 == 0) {
+            px.lic.ReadLoweringInfo();
+            dsp.UpdateLoweringAndShutdownInfo();
+            dsp.UpdateActiveSignalInfo();
+            dsp.UpdateValues();
+        }
+        ++statusRound;
+    }
+    if (HasClock && HasClock()) {
+        if (clockRound % 3 == 0 && RefreshClock) RefreshClock();
+        ++clockRound;
+    }
+}
+
+void Tablauf::SecondGenerationRound() {
+    Tdsp1& d1 = plus.dsp1;
+    Tdsp2& d2 = plus.dsp2;
+    if (!d1.Identify()) {
+        d1.Present = d2.Present = false;
+        return;
+    }
+    d1.Present = true;
+    if (!d1.AppRunning) return;
+    bool ok = d1.ReadStatus() && d1.ReadExtStatus();
+    for (int i = 0; ok && i < 6; ++i) ok = d1.ReadChannelBlock(i);
+    if (!ok || !d1.ReadNewestEvents()) return;
+    d2.Present = d2.Identify();
+    if (!d2.Present) return;
+    if (d2.AppRunning) d2.ReadStatus();
+}

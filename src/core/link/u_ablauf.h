@@ -1,0 +1,67 @@
+#pragma once
+// The polling job: about ten times a second it identifies the unit, reads its
+// status values and lets the main window update itself. User transfers pause
+// it with Stop/Continue (counted, nestable); a paused job sleeps.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class Tpx710;
+class Tpx710_plus;
+
+class Tablauf {
+public:
+    Tablauf(Tpx710& px, Tpx710_plus& plus);
+    ~Tablauf();
+    Tablauf(const Tablauf&) = delete;
+    Tablauf& operator=(const Tablauf&) = delete;
+
+    // Starts the thread (it stays paused until Continue).
+    void Start();
+    // Pauses; returns when no round runs and none will start.
+    void Stop();
+    void Continue();
+    // Ends the thread and waits for it.
+    void Terminate();
+
+    // Hooks, set before Start. LinkKeeper and ProcessUpdate run on the UI thread.
+    std::function<void()> LinkKeeper;
+    std::function<void()> ProcessUpdate;
+    std::function<bool()> LinkUsable;        // serial: always; Bluetooth: client connected
+    std::function<void()> ResetClockReading; // on Continue
+    std::function<bool()> HasClock;
+    std::function<void()> RefreshClock;
+
+    std::atomic<bool> Busy{false};
+    std::atomic<bool> Paused{true};
+    std::atomic<bool> Running{true};
+    std::atomic<bool> Stopped{false};
+
+    int PauseCount() const;
+    int FailureCount() const { return failures.load(); }
+    uint64_t Rounds() const { return rounds.load(); }
+
+    // One identification and round, as the thread runs it (tests call it directly).
+    void PollOnce();
+
+private:
+    void Execute();
+    void FirstGenerationRound();
+    void SecondGenerationRound();
+    // Waits on the UI thread lets its events run between short sleeps.
+    void WaitUntil(const std::function<bool()>& done);
+
+    Tpx710& px;
+    Tpx710_plus& plus;
+    mutable std::mutex mtx;
+    std::condition_variable cv;
+    int pauseCount = 0;
+    std::atomic<int> failures{0};
+    std::atomic<uint64_t> rounds{0};
+    uint8_t statusRound = 0;
+    uint8_t clockRound = 0;
+    std::thread thread;
+};

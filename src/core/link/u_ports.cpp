@@ -1,0 +1,158 @@
+#include "u_ports.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "u_logger.h"
+#include "u_misc.h"
+#include "u_portsini.h"
+#include "u_serialenum.h"
+#include "u_setting.h"
+#include "u_ttydev.h"
+
+namespace {
+
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string Canonical(const std::string& path) {
+    std::error_code ec;
+    auto c = std::filesystem::canonical(path, ec);
+    return ec ? std::string() : c.string();
+}
+
+// A device is known when an entry names it, by the same path or through a
+// link to the same node.
+bool Known(const TserialDevice& d, const std::vector<TserialDevice>& entries) {
+    std::string real = Canonical(d.device);
+    for (const auto& e : entries)
+        if (e.device == d.device || (!real.empty() && Canonical(e.device) == real)) return true;
+    return false;
+}
+
+int LowestFree(const std::vector<bool>& used) {
+    for (size_t n = 1; n < used.size(); ++n)
+        if (!used[n]) return static_cast<int>(n);
+    return 0;
+}
+
+// Gives each unknown device the lowest free number; true when ini changed.
+bool NumberNewDevices(Tinifile& ini, const std::vector<TserialDevice>& found) {
+    std::vector<TserialDevice> entries = PortEntries(ini);
+    std::vector<bool> used = UsedNumbers(ini);
+    bool changed = false;
+    for (const auto& d : found) {
+        if (Known(d, entries)) continue;
+        int n = LowestFree(used);
+        if (n == 0) {
+            Log("Tports.Refresh(): no free COM number for " + d.device);
+            break;
+        }
+        used[n] = true;
+        ini.WriteString(ComSectionName(n), "Device", d.device);
+        ini.WriteString(ComSectionName(n), "Name", d.name);
+        entries.push_back({n, d.device, d.name});
+        changed = true;
+    }
+    return changed;
+}
+
+}  // namespace
+
+Tports::Tports(std::string dataFolder) : Tports(std::move(dataFolder), TserialRoots{}) {}
+
+Tports::Tports(std::string dataFolder, TserialRoots r)
+    : iniPath(WithSlash(std::move(dataFolder)) + "ports.ini"), roots(std::move(r)) {}
+
+void Tports::Refresh() {
+    std::vector<TserialDevice> found = EnumerateSerialDevices(roots);
+    Tinifile ini;
+    bool readable = LoadPortsIni(iniPath, ini);
+    if (!readable) Log("Tports.Refresh(): cannot read " + iniPath);
+    std::vector<TserialDevice> entries = PortEntries(ini);
+    bool unknown = false;
+    for (const auto& d : found) unknown = unknown || !Known(d, entries);
+    if (readable && unknown) {
+        // Read again under the lock: someone may have registered meanwhile.
+        TportsLock lock(iniPath);
+        if (lock.Held() && LoadPortsIni(iniPath, ini) && NumberNewDevices(ini, found) && !ini.Save(iniPath))
+            Log("Tports.Refresh(): cannot write " + iniPath);
+        entries = PortEntries(ini);
+    }
+    devices = std::move(entries);
+}
+
+const TserialDevice* Tports::Find(int port) const {
+    for (const auto& d : devices)
+        if (d.port == port) return &d;
+    return nullptr;
+}
+
+std::string Tports::DevicePath(int port) const {
+    const TserialDevice* d = Find(port);
+    return d ? d->device : std::string();
+}
+
+bool Tports::IsExcludedPort(int port) const {
+    const TserialDevice* d = Find(port);
+    if (!d) return true;
+    std::string name = UpperCase(d->name);
+    for (const char* word : {"BLUE", "MODEM", "MOBILE", "TOOTH"})
+        if (name.find(word) != std::string::npos) return true;
+    return false;
+}
+
+Tpresence Tports::Probe(int port) const {
+    std::string path = DevicePath(port);
+    if (path.empty()) return Tpresence::Absent;
+    int fd = OpenTtyExclusive(path, false);
+    if (fd >= 0) {
+        CloseTty(fd, false);
+        return Tpresence::Present;
+    }
+    switch (errno) {
+    case EACCES:
+    case EPERM:
+        Log("Tports.Probe(): " + AccessHint(port));
+        return Tpresence::NoAccess;
+    case EBUSY: return Tpresence::Busy;
+    default: return Tpresence::Absent;
+    }
+}
+
+bool Tports::PortExists(int port, bool& busy) const {
+    busy = false;
+    switch (Probe(port)) {
+    case Tpresence::Present: return true;
+    case Tpresence::Busy:
+    case Tpresence::NoAccess: busy = true; return true;
+    default: return false;
+    }
+}
+
+namespace {
+std::unique_ptr<Tports> defaultPorts;
+Tports* replacedPorts = nullptr;
+std::mutex portsMtx;
+}  // namespace
+
+Tports& Ports() {
+    std::lock_guard<std::mutex> l(portsMtx);
+    if (replacedPorts) return *replacedPorts;
+    if (!defaultPorts) {
+        std::string folder = Setting().DataFolder;
+        defaultPorts = std::make_unique<Tports>(folder.empty() ? DataFolderPath() : folder);
+        defaultPorts->Refresh();
+    }
+    return *defaultPorts;
+}
+
+void SetPorts(Tports* p) {
+    std::lock_guard<std::mutex> l(portsMtx);
+    replacedPorts = p;
+    if (!p) defaultPorts.reset();
+}

@@ -1,0 +1,169 @@
+#pragma once
+// The frame protocol: the only path to the unit. One exchange at a time; the
+// polling job's pause protocol keeps the two threads apart.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "u_hwInfo.h"
+#include "u_link.h"
+
+enum : int { MODE_BINARY = 1, MODE_ASCII = 2 };
+enum : int {
+    HEADER_PC_DSP = 1, HEADER_DSP_PC = 2,
+    HEADER_PC_LIC = 3, HEADER_LIC_PC = 4,
+    HEADER_DSP_LIC = 5, HEADER_LIC_DSP = 6,
+    HEADER_VERM = 7, HEADER_NVMM = 11, HEADER_VERC = 9,
+    HEADER_STME = 13, HEADER_STCE = 15, HEADER_VAM = 17,
+};
+// Command numbers of the plain text commands (kept out of the retry loop).
+enum : uint8_t { CMD_VERM = 100, CMD_VERC = 101, CMD_NVMM = 102, CMD_STME = 103, CMD_STCE = 104, CMD_VAM = 106 };
+
+using namespace std::chrono_literals;
+using Ttimeout = std::chrono::milliseconds;
+
+constexpr int PROTO_BUFFER_SIZE = 5001;
+
+// Ring of received characters for the text receiver. No overflow check: more
+// than 5000 unread bytes overwrite the oldest.
+class Treceiver {
+public:
+    void Put(uint8_t b);
+    bool Get(uint8_t& b);
+    bool Empty() const { return rd == wr; }
+    void Clear() { rd = wr = 0; }
+
+private:
+    uint8_t ring[PROTO_BUFFER_SIZE] = {};
+    int rd = 0, wr = 0;
+};
+
+class Tproto {
+public:
+    Tproto();
+
+    // --- request building and answer reading
+    void ClearPayload() { tx_count = 0; }
+    void AddByte(uint8_t b);
+    void AddWord(uint16_t w);
+    void AddLong(uint32_t l);
+    uint8_t GetByte(int i) const;
+    uint8_t GetNibble(int i, bool high) const;
+    uint16_t GetWord(int i) const;
+    uint32_t GetLong(int i) const;
+    bool Transceive(int mode, int header);
+
+    // --- lower operations
+    bool transmit_binary(uint8_t header);
+    bool receive_binary(Ttimeout t);
+    bool transceive_binary(uint8_t header);
+    bool transmit_ascii(int h);
+    bool receive_ascii(int a, Ttimeout t);
+    bool transceive_ascii(int h);
+    void FlushReceiver();
+    void SendText(const std::string& text);
+    bool ReceiveLine(std::string& text);
+    void Close();
+
+    // --- discovery
+    bool Init(int port, int baud, int parity, bool search);
+    bool IsDspPresent(bool log, bool& isPlus);
+
+    // --- version and state bookkeeping
+    void ClearErrorCodes();
+    void ResetErrorStateFlags();
+    void ResetFirmwareVersions();
+    void ResetHardwareVersions();
+    void SetOfflineVersionMain(const std::string& v) { OfflineVersionMain = v; }
+    void SetOfflineVersionCo(const std::string& v) { OfflineVersionCo = v; }
+    // which: 1 main, 0 co-processor. The device's text when a unit is connected, else the offline one.
+    std::string GetFirmwareVersion(int which) const;
+    // which: 0 main, 1 co-processor; part 2, 3, 4: major, minor, KNr. -1 when unknown.
+    int GetVersionPart(int which, int part) const;
+    // 0 IO text, 1..3 its values; 4 PSU, 8 DSP, 12 MB, 16 S likewise. "?" before the first answer.
+    std::string GetHardwareInfo(int index) const;
+
+    // --- feature predicates of the controller firmware
+    bool SupportsCoErrorState() const;
+    bool SupportsLoweringInfo() const;
+    bool SupportsExtendedTones() const;
+    bool SupportsCurrentVolume() const;
+    bool SupportsPermanentActivation() const;
+    bool SupportsPermanentOsFs() const;
+    bool SupportsOutput2Networking() const;
+    bool SupportsCommitCommand() const;
+    bool SupportsGdtVdt() const;
+    bool SupportsSsaActivation() const;
+    bool SupportsVibActivation() const;
+    bool SupportsGreenSignalInput() const;
+    bool SupportsDeactivation() const;
+    bool SupportsNewFeedback() const;
+    bool SupportsNewOutputModes() const;
+    bool SupportsOutput3Networking() const;
+    bool SupportsToneCheck() const;
+    bool SupportsGreenFlashVolume() const { return false; }
+    bool SupportsOutputTimes() const { return false; }
+    bool HasRtc() const { return RtcPresent && RtcPresent(); }
+
+    // --- the link: the serial object unless Bluetooth is in use or a test installed one
+    void SetLink(Tlink* l) { testLink = l; }
+    void SetBluetoothLink(Tlink* l) { btLink = l; }
+    Tlink* ActiveLink() const;
+
+    // --- hooks to the device objects (set by the device object that owns this)
+    std::function<bool()> DeviceConnected;   // DSP or controller answered its identification
+    std::function<bool()> DspBootMode;       // the DSP runs its boot loader
+    std::function<bool()> CancelRequested;   // cancel flag of the firmware update window
+    std::function<bool()> RtcPresent;        // the clock object reports a clock
+
+    bool UseBluetooth = false;
+    uint8_t rec_buffer[PROTO_BUFFER_SIZE] = {};
+    int rec_count = 0;
+    uint8_t tx_payload[PROTO_BUFFER_SIZE] = {};
+    int tx_count = 0;
+    uint8_t cmd = 0;
+    Ttimeout RxTimeout{0};
+    bool Connected = false;
+
+    std::string m_sVersionMain = "?";
+    std::string m_sVersionCo = "?";
+    std::string m_sVersionBootloader = "?";
+    std::string m_sHwIO = "?", m_sHwPSU = "?", m_sHwDSP = "?", m_sHwMB = "?", m_sHwS = "?";
+    std::string m_sErrorCodeMain, m_sErrorCodeCo;
+    bool MainErrorStateReceived = false;
+    bool CoErrorStateReceived = false;
+    std::string OfflineVersionMain, OfflineVersionCo;
+    bool NoPermissionShown = false;
+    int AsciiTimeoutLogCount = 0;
+    int BinaryTimeoutLogCount = 0;
+
+    // Set by IsDspPresent.
+    bool FoundBootMode = false;
+    uint8_t FoundVersion = 0;
+
+private:
+    bool Attempt(int mode, int header);
+    bool NoRetry(int header) const;
+    void WaitForInput(std::chrono::steady_clock::time_point deadline);
+    void PullIntoRing();
+    void TimeoutLog(int& counter, const char* line, const char* limitLine);
+    bool HandleTextAnswer(int a, const std::string& line);
+    bool HandleFrameAnswer(int a, const std::string& line);
+    void AfterAnswer(int a, const std::string& line);
+    void SetVersionText(const std::string& line, const char* keyword, size_t offset, std::string& target,
+                        const char* logPrefix);
+    int FirmwarePart(char which, int part) const;
+
+    Tlink* testLink = nullptr;
+    Tlink* btLink = nullptr;
+    Treceiver receiver;
+    std::vector<uint8_t> txBuffer;
+    std::vector<uint8_t> rxFrame;
+    std::unique_ptr<THwInfo> hwInfo;
+};
+
+// Command numbers whose log lines are left out (polled too often to log).
+bool IsQuietCommand(uint8_t cmd);

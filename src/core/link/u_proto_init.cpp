@@ -1,0 +1,107 @@
+// The search for a unit over the COM ports and the DSP presence check.
+#include "u_dialog.h"
+#include "u_logger.h"
+#include "u_ports.h"
+#include "u_proto.h"
+#include "u_rs232.h"
+#include "u_setting.h"
+#include "u_translate.h"
+
+namespace {
+const char* TrueFalse(bool b) { return b ? "True" : "False"; }
+
+// p, 1, 2, 3, ... with p skipped the second time.
+int NextPort(int current, int p) {
+    if (current == p) return p == 1 ? 2 : 1;
+    int next = current + 1;
+    if (next == p) ++next;
+    return next;
+}
+}  // namespace
+
+bool Tproto::Init(int port, int baud, int parity, bool search) {
+    UseBluetooth = (port == 0);
+    if (UseBluetooth) {
+        Connected = true;
+        return false;
+    }
+    int current = port;
+    bool goOn = true, found = false;
+    while (goOn && current >= 1 && current <= MAX_COM_PORT) {
+        bool busy = false;
+        if (!Ports().IsExcludedPort(current) && Ports().PortExists(current, busy)) {
+            Rs232().Close();
+            Log("Tproto.Init(): checking COM port " + std::to_string(current));
+            Connected = Rs232().Open(current, baud, parity);
+            if (Connected) {
+                Log("Tproto.Init(): successfully opened COM port " + std::to_string(current) + ", scanning for DSP");
+                bool isPlus = false;
+                found = IsDspPresent(true, isPlus);
+                goOn = search && !found;
+            } else {
+                Log("Tproto.Init(): error opening port " + std::to_string(current));
+                if (Ports().Probe(current) == Tpresence::NoAccess) Log("Tproto.Init(): " + Ports().AccessHint(current));
+                if (!search)
+                    ShowMessageBox(tr("Fehler beim Öffnen von COM ") + std::to_string(current), tr("Fehler"),
+                                   MB_OK | MB_ICONERROR);
+            }
+        }
+        if (goOn) {
+            Rs232().Close();
+            current = NextPort(current, port);
+        } else if (current != Setting().ComPort) {
+            Setting().ComPort = current;
+            Setting().Save();
+        }
+    }
+    if (found) {
+        Log("Tproto.Init(): walkbeacon connected @ COM port " + std::to_string(current));
+    } else {
+        if (!Rs232().IsOpen) Connected = Rs232().Open(Setting().ComPort, baud, parity);
+        Log("Tproto.Init(): walkbeacon not found");
+    }
+    return found;
+}
+
+bool Tproto::IsDspPresent(bool log, bool& isPlus) {
+    ClearPayload();
+    RxTimeout = 150ms;
+    cmd = 1;
+    if (!Transceive(MODE_BINARY, HEADER_PC_DSP)) {
+        if (log) Log("Tproto.IsDspPresent(): Transceive(MODE_BINARY, HEADER_PC_DSP) returned FALSE");
+        return false;
+    }
+    bool found = false;
+    const bool shortAnswer = (rec_count == 2);
+    if (shortAnswer) {
+        isPlus = false;
+        if (rec_buffer[0] == 11 && rec_buffer[1] == 0) {
+            // A second-generation DSP in its boot loader.
+            FoundBootMode = true;
+            FoundVersion = 11;
+            isPlus = true;
+            found = true;
+        } else {
+            FoundBootMode = (rec_buffer[0] == 0);
+            FoundVersion = rec_buffer[1];
+            found = FoundBootMode || FoundVersion >= 42;
+        }
+    } else if (rec_count >= 29) {
+        isPlus = true;
+        FoundBootMode = (rec_buffer[1] == 0);
+        FoundVersion = rec_buffer[0];
+        found = true;
+    }
+    if (log) {
+        Log("Tproto.IsDspPresent(): Transceive(MODE_BINARY, HEADER_PC_DSP) returned TRUE");
+        Log("Tproto.IsDspPresent(): rec_count=" + std::to_string(rec_count));
+        if (shortAnswer) {
+            Log(std::string("Tproto.IsDspPresent(): DSP is in boot_mode: ") + TrueFalse(FoundBootMode) +
+                " (rec_buffer[0]=" + std::to_string(rec_buffer[0]) + ")");
+            Log("Tproto.IsDspPresent(): DSP version: " + std::to_string(FoundVersion) +
+                " (rec_buffer[1]=" + std::to_string(rec_buffer[1]) + ")");
+        }
+        Log(std::string("Tproto.IsDspPresent(): bWalkbeaconFound: ") + TrueFalse(found));
+    }
+    return found;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The controller of the first-generation unit (main processor and
+// co-processor), addressed with text frames.
+#include <array>
+#include <cstdint>
+
+class Tproto;
+
+class Tlic {
+public:
+    explicit Tlic(Tproto& proto);
+    // Command 14: identification; sets connected, Id and IdBytes. Never retried.
+    bool ReadId();
+    // Command 35 with (108, 4): the controller's lowering information.
+    bool ReadLoweringInfo();
+
+    bool connected = false;
+    uint32_t Id = 0;
+    std::array<uint8_t, 6> IdBytes{};
+
+private:
+    Tproto& proto;
+};

@@ -1,0 +1,10 @@
+#include "u_px710.h"
+
+Tpx710::Tpx710() : dsp(proto), lic(proto) {
+    proto.DeviceConnected = [this] { return IsConnected(); };
+    proto.DspBootMode = [this] { return dsp.BootMode; };
+}
+
+bool Tpx710::Connect(int port, int parity, bool search) { return proto.Init(port, 38400, parity, search); }
+
+void Tpx710::Disconnect() { proto.Close(); }
