@@ -15,3 +15,5 @@ struct TcliOptions {
 
 int CmdPorts(const TcliOptions& o, std::ostream& out, std::ostream& err);
 int CmdIdentify(const TcliOptions& o, std::ostream& out, std::ostream& err);
+// passwd --level N [--table FILE]: new password from PTCONSOLE_NEW_PASSWORD or the terminal.
+int CmdPasswd(const TcliOptions& o, std::ostream& out, std::ostream& err);

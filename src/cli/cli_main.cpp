@@ -15,7 +15,8 @@ void Usage(std::ostream& out) {
     out << "usage: ptconsole-cli [--port N] [--offline] [--yes|--no] COMMAND [ARGS]\n"
            "commands:\n"
            "  ports       list the COM ports\n"
-           "  identify    find the unit, identify it and print its versions and states\n";
+           "  identify    find the unit, identify it and print its versions and states\n"
+           "  passwd      --level N [--table FILE]: set the password of access level N\n";
 }
 
 using Tcommand = int (*)(const TcliOptions&, std::ostream&, std::ostream&);
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     static const std::map<std::string, Tcommand> commands = {
         {"ports", CmdPorts},
         {"identify", CmdIdentify},
+        {"passwd", CmdPasswd},
     };
     TcliOptions o;
     std::string command;
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     TconsoleDialog dialog(o, std::cerr);
+    Setting().Load();
     Logger().Init(Setting().DataFolder, "ptConsole.log", 10, 10, 10000);
     const int rc = it->second(o, std::cout, std::cerr);
     Logger().Close();

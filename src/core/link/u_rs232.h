@@ -26,6 +26,9 @@ int LastOpenError();
 
 class Trs232 : public Tlink {
 public:
+    // On a closed object: stores port and baud, opens, and sets IsOpen even
+    // when opening failed. On an open object nothing changes; true when it is
+    // open on that port already.
     bool Open(int port, int baud, int parity);
     void Close();
     uint16_t Read(uint8_t* buf, uint16_t max) override;

@@ -47,8 +47,9 @@ std::string Canonical(const std::string& path) {
 std::string SysfsName(const TserialRoots& roots, const std::string& kernelName) {
     std::error_code ec;
     fs::path dir = fs::canonical(fs::path(roots.sys) / "class/tty" / kernelName / "device", ec);
-    if (ec) return std::string();
-    for (int level = 0; level < maxSysfsLevels && dir.has_relative_path(); ++level, dir = dir.parent_path()) {
+    std::string top = Canonical(roots.sys + "devices");
+    if (ec || top.empty()) return std::string();
+    for (int level = 0; level < maxSysfsLevels && dir.string().rfind(top + "/", 0) == 0; ++level, dir = dir.parent_path()) {
         std::string name = ReadAttribute(dir / "interface");
         if (!name.empty()) return name;
         if (fs::exists(dir / "idVendor", ec)) {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "u_access.h"
 #include "u_logger.h"
 #include "u_misc.h"
 #include "u_proto.h"
@@ -32,4 +33,27 @@ bool Tlic::ReadLoweringInfo() {
     proto.AddByte(108);
     proto.AddByte(4);
     return proto.Transceive(MODE_ASCII, HEADER_PC_LIC);
+}
+
+bool Tlic::TransmitAccessLevel() {
+    constexpr size_t CODE_BYTES = 9;
+    const Taccess& access = Access();
+    bool result = false;
+    try {
+        proto.ClearPayload();
+        proto.RxTimeout = 500ms;
+        proto.cmd = 18;
+        for (size_t i = 0; i < CODE_BYTES; ++i)
+            proto.AddByte(i < access.Code.size() ? static_cast<uint8_t>(access.Code[i]) : 0);
+        proto.AddByte(access.Level);
+        // An empty answer leaves rec_buffer from an earlier exchange: it proves nothing.
+        result = proto.Transceive(MODE_ASCII, HEADER_PC_LIC) && proto.rec_count >= 1 &&
+                 proto.GetByte(0) == access.Level;
+    } catch (const std::exception& e) {
+        ReportException("Tlic.TransmitAccessLevel", e.what());
+        result = false;
+    }
+    Log("Tlic.TransmitAccessLevel(): access.level, result: " + std::to_string(access.Level) + ", " +
+        (result ? "True" : "False"));
+    return result;
 }

@@ -13,6 +13,10 @@ public:
     bool ReadId();
     // Command 35 with (108, 4): the controller's lowering information.
     bool ReadLoweringInfo();
+    // Command 18: tells the controller the access level of this run, with the
+    // first 9 bytes of the password as typed (zero bytes fill a shorter one).
+    // True when the controller echoes the level.
+    bool TransmitAccessLevel();
 
     bool connected = false;
     uint32_t Id = 0;

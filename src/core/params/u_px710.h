@@ -20,4 +20,6 @@ public:
     Tproto proto;
     Tdsp dsp;
     Tlic lic;
+    // The user declined to go online while offline windows were open.
+    bool StayOffline = false;
 };

@@ -1,12 +1,10 @@
 #include "u_misc.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 #include "pt_version.h"
 

@@ -74,6 +74,7 @@ const std::vector<Tkey>& Keys() {
         // Switched on by hand in the file for service work; the program never writes it.
         Flag(kDev, "ShowErrorLogging", &T::ShowErrorLogging, false),
         Flag(kGeneral, "WriteOnChange", &T::WriteOnChange),
+        Text(kGeneral, "VoltageSuffix", &T::VoltageSuffix),
     };
     return keys;
 }
@@ -139,6 +140,8 @@ void tsetting::Load() {
             if (k.number) this->*k.number = ini.ReadInteger(k.section, k.key, d.*k.number);
             if (k.flag) this->*k.flag = ini.ReadBool(k.section, k.key, d.*k.flag);
         }
+        // A garbled letter in the file must not turn ordinary passwords into voltage logins.
+        VoltageSuffix = std::string(1, VoltageSuffixLetter());
     } catch (const std::exception& e) {
         ReportException("tsetting.Load", e.what());
     }
@@ -195,6 +198,12 @@ void tsetting::SetToDefault() {
     Parity = 2;
     FlashRetries = 3;
     FlashTimeout = 1000;
+    VoltageSuffix = "V";
+}
+
+char tsetting::VoltageSuffixLetter() const {
+    const bool letter = VoltageSuffix.size() == 1 && VoltageSuffix[0] >= 'A' && VoltageSuffix[0] <= 'Z';
+    return letter ? VoltageSuffix[0] : 'V';
 }
 
 bool tsetting::ReadRegistryString(const std::string& name, std::string& value) const {

@@ -24,6 +24,8 @@ public:
     void SetOfflineDsp(const std::string& v) { OfflineDsp = v; }
 
     const std::string& IniPath() const { return iniPath; }
+    // VoltageSuffix when it is one upper-case letter, else 'V'.
+    char VoltageSuffixLetter() const;
 
     std::string Language = "en";
     int ComPort = 1;
@@ -54,6 +56,9 @@ public:
     int TimerLogErrors = 1000;
     bool ShowErrorLogging = false;
     bool WriteOnChange = false;
+    // Letter that, typed after a password, unlocks the individual voltage
+    // ranges of the second generation. One upper-case letter A..Z.
+    std::string VoltageSuffix = "V";
     std::string SoundFolder;  // not stored: program data folder + "sound/"
     std::string DataFolder;   // not stored: data folder of this user, with trailing slash
 

@@ -131,6 +131,13 @@ TEST(MiscTest, PerMilleAndToPerMille) {
     for (const auto& [a, b, r] : toPerMille) EXPECT_EQ(ToPerMille(a, b), r) << b << "/" << a;
 }
 
+TEST(MiscTest, ExceptionReportGoesToStderr) {
+    testing::internal::CaptureStderr();
+    ReportException("tsetting.ReadRegistryString", "access denied");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "!!!!!!!!!! EXCEPTION in tsetting.ReadRegistryString(): access denied\n");
+}
+
 TEST(MiscTest, DataFoldersFollowTheEnvironment) {
     TempHome home;
     EXPECT_EQ(GetSpecialFolder(CSIDL_APPDATA), home.Home());

@@ -1,0 +1,44 @@
+#pragma once
+// The simulated unit: requests in, at most one answer out.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim_splitter.h"
+#include "sim_state.h"
+
+struct Tanswer {
+    enum class Tkind { Binary, Ascii, Text };
+    Tkind kind = Tkind::Binary;
+    uint8_t cmd = 0;
+    std::vector<uint8_t> payload;
+    std::string prefix;   // text frames: "ca" or "cb"
+    std::string text;     // text commands: the line without its carriage return
+
+    static Tanswer Binary(uint8_t cmd, std::vector<uint8_t> payload);
+    static Tanswer Ascii(const std::string& prefix, uint8_t cmd, std::vector<uint8_t> payload);
+    static Tanswer Line(std::string text);
+
+    // Binary and text frames carry a check; plain text lines do not.
+    bool Framed() const { return kind != Tkind::Text; }
+    // The bytes on the wire; corrupt spoils the check byte or checksum.
+    std::vector<uint8_t> Encode(bool corrupt) const;
+};
+
+class Tdevice {
+public:
+    virtual ~Tdevice() = default;
+    // nullopt: the unit stays silent.
+    virtual std::optional<Tanswer> Handle(const Trequest& r) = 0;
+};
+
+// The device of the state's generation; it works on the state in place.
+std::unique_ptr<Tdevice> MakeDevice(Tsim_state& state);
+
+// Little-endian helpers for answer payloads.
+inline void PutWord(std::vector<uint8_t>& v, size_t at, uint16_t w) {
+    v[at] = static_cast<uint8_t>(w & 0xFF);
+    v[at + 1] = static_cast<uint8_t>(w >> 8);
+}

@@ -1,0 +1,152 @@
+// PX710: the DSP board answers binary frames (and "bc" text frames), the
+// controller answers "ac" text frames and the plain text commands.
+#include "sim_clock.h"
+#include "sim_device.h"
+
+namespace {
+
+constexpr uint8_t NO_SIMULATION = 0xFF;
+
+class Tgen1_device : public Tdevice {
+public:
+    explicit Tgen1_device(Tsim_state& s) : st(s), dsp(s.dsp), lic(s.controller) {}
+
+    std::optional<Tanswer> Handle(const Trequest& r) override {
+        switch (r.kind) {
+        case Trequest::Tkind::Binary: return Dsp(r);
+        case Trequest::Tkind::AsciiDsp: return DspText(r);
+        case Trequest::Tkind::AsciiLic: return lic.present ? Controller(r) : std::nullopt;
+        case Trequest::Tkind::Text: return lic.present ? TextCommand(r.keyword) : std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<Tanswer> Dsp(const Trequest& r) {
+        const auto ack = Tanswer::Binary(r.cmd, {});
+        switch (r.cmd) {
+        case 1: return Tanswer::Binary(1, {static_cast<uint8_t>(dsp.boot ? 0 : 1), static_cast<uint8_t>(dsp.version)});
+        case 6:
+        case 7: return ack;
+        default: break;
+        }
+        // The bootloader knows nothing but identification, restart and stop.
+        if (dsp.boot) return std::nullopt;
+        switch (r.cmd) {
+        case 8: return Tanswer::Binary(8, {dsp.stateBlock.begin(), dsp.stateBlock.end()});
+        case 30: {
+            std::vector<uint8_t> p(2 * dsp.levels.size());
+            for (size_t i = 0; i < dsp.levels.size(); ++i) PutWord(p, 2 * i, dsp.levels[i]);
+            return Tanswer::Binary(30, std::move(p));
+        }
+        case 34:
+            if (r.payload.size() != 3 || !Simulate(r.payload[0], r.payload[1], r.payload[2])) return std::nullopt;
+            return ack;
+        case 41:
+            if (r.payload.size() != 1) return std::nullopt;
+            dsp.stateBlock[34] = r.payload[0] == 1 ? 1 : 0;
+            return ack;
+        case 35:
+            if (r.payload.size() != 2) return std::nullopt;
+            return Query(r.payload[0], r.payload[1]);
+        default: return std::nullopt;
+        }
+    }
+
+    // Answer [item, byte 1, byte 2] of a query item.
+    Tanswer Query(uint8_t item, uint8_t selector) const {
+        uint8_t b1 = 0, b2 = 0;
+        if (item == 6 && selector == 10) {
+            b1 = dsp.activeMaskA;
+            b2 = dsp.activeMaskB;
+        } else if (item == 6 && selector == 9) {
+            b1 = dsp.shutdownMask;
+            b2 = dsp.loweringMask;
+        } else if ((item >= 1 && item <= 4 && selector == 2) || (item == 5 && selector == 3)) {
+            b1 = dsp.values[item - 1u];
+        }
+        return Tanswer::Binary(35, {item, b1, b2});
+    }
+
+    // Signal type t (0..4) on channel c (0, 1) on (s = 1) or off; t = 5 stops
+    // channel c (2: both). A channel plays one signal at a time; two run at most.
+    bool Simulate(uint8_t t, uint8_t c, uint8_t s) {
+        auto& b = dsp.stateBlock;
+        auto clear = [&](size_t at) { b[at] = b[at + 1] = NO_SIMULATION; };
+        if (t == 5) {
+            if (c > 2) return false;
+            for (size_t at : {35u, 37u})
+                if (b[at] != NO_SIMULATION && (c == 2 || b[at + 1] == c)) clear(at);
+            return true;
+        }
+        if (t > 4 || c > 1) return false;
+        for (size_t at : {35u, 37u})
+            if (b[at] != NO_SIMULATION && b[at + 1] == c && (s == 1 || b[at] == t)) clear(at);
+        if (s != 1) return true;
+        const size_t at = b[35] == NO_SIMULATION ? 35 : 37;
+        b[at] = t;
+        b[at + 1] = c;
+        return true;
+    }
+
+    std::optional<Tanswer> DspText(const Trequest& r) {
+        // 37: take over the parameters just written.
+        if (r.cmd == 37 && !dsp.boot) return Tanswer::Ascii("cb", 37, {});
+        return std::nullopt;
+    }
+
+    std::optional<Tanswer> Controller(const Trequest& r) {
+        switch (r.cmd) {
+        case 14: return Tanswer::Ascii("ca", 14, {lic.id.begin(), lic.id.end()});
+        case 35:
+            if (r.payload.size() != 2) return std::nullopt;
+            return Tanswer::Ascii("ca", 35, {r.payload[0], Item(r.payload[0], r.payload[1]),
+                                             Item(r.payload[0], r.payload[1] + 1)});
+        case 25: return Tanswer::Ascii("ca", 25, ClockBytes());
+        case 26: {
+            if (r.payload.size() != 8) return std::nullopt;
+            int v[8] = {};
+            bool ok = true;
+            for (size_t i = 0; i < 8; ++i) ok = FromBcd(r.payload[i], v[i]) && ok;
+            if (ok) SetDeviceTime(st.clock, 2000 + v[7], v[6], v[5], v[2], v[1], v[0]);
+            return Tanswer::Ascii("ca", 26, {});
+        }
+        case 27: return Tanswer::Ascii("ca", 27, {0x00, 0x00});
+        default: return std::nullopt;
+        }
+    }
+
+    uint8_t Item(int group, int item) const {
+        const auto it = lic.statusItems.find(std::to_string(group) + "/" + std::to_string(item));
+        return it == lic.statusItems.end() ? 0 : it->second;
+    }
+
+    // Second, minute, hour, 0, weekday (1 = Monday), day, month, year, each BCD.
+    std::vector<uint8_t> ClockBytes() const {
+        if (!st.clock.present) return std::vector<uint8_t>(8, 0);
+        const std::tm t = DeviceTime(st.clock);
+        const int weekday = t.tm_wday == 0 ? 7 : t.tm_wday;
+        return {ToBcd(t.tm_sec), ToBcd(t.tm_min), ToBcd(t.tm_hour), 0, ToBcd(weekday),
+                ToBcd(t.tm_mday), ToBcd(t.tm_mon + 1), ToBcd(t.tm_year % 100)};
+    }
+
+    // The program takes the version 17 characters after "verm" (15 after
+    // "verc"), the bootloader version 6 after "vam", everything after the
+    // first ":" as hardware list and everything but "stme: " as error state.
+    std::optional<Tanswer> TextCommand(const std::string& k) const {
+        if (k == "verm") return Tanswer::Line("verm: Main-FW V. " + lic.mainVersion + (lic.mainSuffix128 ? "_128" : ""));
+        if (k == "verc") return Tanswer::Line("verc: Co-FW V. " + lic.coVersion);
+        if (k == "vam") return Tanswer::Line("vam: V" + lic.bootVersion);
+        if (k == "stme") return Tanswer::Line("stme: " + lic.errorMain);
+        if (k == "stce") return Tanswer::Line("stce: " + lic.errorCo);
+        return Tanswer::Line(k + ": " + lic.hw);  // nvmm read addr=10 len=10
+    }
+
+    Tsim_state& st;
+    Tgen1_dsp_state& dsp;
+    Tcontroller_state& lic;
+};
+
+}  // namespace
+
+std::unique_ptr<Tdevice> MakeGen1Device(Tsim_state& state) { return std::make_unique<Tgen1_device>(state); }
