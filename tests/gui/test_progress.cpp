@@ -1,0 +1,51 @@
+// The progress window and the Qt dialogue port.
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "qt_dialog.h"
+#include "u_progress.h"
+
+TEST(ProgressWindow, StartSetPositionCancelAndSuppress) {
+    QWidget main;
+    main.resize(800, 600);
+    Tprogress_form p(&main);
+    TqtDialog port;
+    port.SetProgressWindow(&p);
+    port.ProgressStart(0, 200, "lese Samples...");
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(p.windowTitle(), "lese Samples...");
+    EXPECT_EQ(p.Bar()->maximum(), 200);
+    port.ProgressSetPosition(150);
+    EXPECT_EQ(p.Bar()->value(), 150);
+    EXPECT_FALSE(port.ProgressCancelled());
+    QTest::mouseClick(p.findChild<QPushButton*>("cancel_button"), Qt::LeftButton);
+    EXPECT_TRUE(port.ProgressCancelled());
+    port.ProgressStart(-5, 5, "x");
+    EXPECT_FALSE(port.ProgressCancelled()) << "Start clears the cancel flag";
+    EXPECT_EQ(p.Bar()->minimum(), -5);
+    p.hide();
+    port.ProgressSuppress(true);
+    port.ProgressStart(0, 10, "y");
+    EXPECT_FALSE(p.isVisible());
+    port.ProgressSetPosition(7);
+    EXPECT_EQ(p.Bar()->value(), 7) << "a suppressed window still follows";
+}
+
+TEST(QtDialogPort, FilterAndThreads) {
+    EXPECT_EQ(TqtDialog::QtFilter("Parameterdatei (*.px)|*.px|Alle Dateien (*.*)|*.*"),
+              "Parameterdatei (*.px);;Alle Dateien (*.*)");
+    EXPECT_EQ(TqtDialog::QtFilter("Wave|*.wav;*.WAV"), "Wave (*.wav *.WAV)");
+    TqtDialog port;
+    EXPECT_TRUE(port.IsUiThread());
+    bool ranOnUi = false;
+    std::thread worker([&] {
+        EXPECT_FALSE(port.IsUiThread());
+        port.RunOnUiThread([&] { ranOnUi = port.IsUiThread(); });
+    });
+    // The worker blocks until the UI thread runs its call.
+    while (!ranOnUi) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_TRUE(ranOnUi);
+}

@@ -1,0 +1,207 @@
+// Discovery, identification and the polling job against the simulator on
+// real pseudo-terminals.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "pty_pair.h"
+#include "sim_fixture.h"
+#include "test_support.h"
+#include "u_ablauf.h"
+#include "u_ports.h"
+#include "u_px710.h"
+#include "u_px710_plus.h"
+#include "u_rs232.h"
+#include "u_setting.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+int Received(const nlohmann::json& dump, const std::string& key) {
+    if (!dump.contains("received") || !dump["received"].contains(key)) return 0;
+    return dump["received"][key].get<int>();
+}
+
+void AskVersions(Tproto& p) {
+    for (auto [header, command] : {std::pair{HEADER_VERM, CMD_VERM}, std::pair{HEADER_VERC, CMD_VERC}}) {
+        p.ClearPayload();
+        p.RxTimeout = 500ms;
+        p.cmd = command;
+        p.Transceive(MODE_ASCII, header);
+    }
+}
+
+struct Discovery : ::testing::Test {
+    TempHome home;
+    ~Discovery() override { Rs232().Close(); }
+};
+}  // namespace
+
+TEST_F(Discovery, SearchOrderFromFifthPort) {
+    std::vector<std::unique_ptr<PtyPair>> silent;
+    for (int port = 1; port <= 7; ++port) {
+        silent.push_back(std::make_unique<PtyPair>());
+        ASSERT_TRUE(RegisterPort(home.PortsIni(), port, silent.back()->Slave(), "USB Serial Port"));
+    }
+    SimProcess sim({"--gen", "1"}, 8, home.Home());
+    ASSERT_TRUE(sim.Started());
+    LogCapture log;
+    Tpx710 px;
+    ASSERT_TRUE(px.Connect(5, 0, true));
+    std::vector<std::string> order;
+    for (const auto& line : log.Lines())
+        if (line.rfind("Tproto.Init(): checking COM port ", 0) == 0) order.push_back(line.substr(33));
+    EXPECT_EQ(order, (std::vector<std::string>{"5", "1", "2", "3", "4", "6", "7", "8"}));
+    EXPECT_TRUE(log.Contains("Tproto.Init(): walkbeacon connected @ COM port 8"));
+    EXPECT_TRUE(log.Contains("Tproto.IsDspPresent(): DSP version: 43 (rec_buffer[1]=43)"));
+    EXPECT_EQ(Setting().ComPort, 8);
+    tsetting reread(home.DataFolder());
+    reread.Load();
+    EXPECT_EQ(reread.ComPort, 8) << "the found port is saved";
+}
+
+TEST_F(Discovery, BusyPortIsPassedOver) {
+    SimProcess held({"--gen", "1"}, 2, home.Home());
+    SimProcess free({"--gen", "2"}, 3, home.Home());
+    ASSERT_TRUE(held.Started() && free.Started());
+    const int fd = ::open(held.Device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);  // another program holds COM2
+    LogCapture log;
+    Tpx710 px;
+    EXPECT_TRUE(px.Connect(2, 0, true));
+    EXPECT_EQ(Setting().ComPort, 3);
+    EXPECT_TRUE(log.Contains("Tproto.Init(): error opening port 2"));
+    EXPECT_FALSE(log.Contains("Tproto.Init(): successfully opened COM port 2, scanning for DSP"));
+    ASSERT_TRUE(px.dsp.Identify());
+    EXPECT_TRUE(px.dsp.IsPlus);
+    ::close(fd);
+}
+
+TEST_F(Discovery, NoUnitReopensStoredPort) {
+    PtyPair quiet;
+    ASSERT_TRUE(RegisterPort(home.PortsIni(), 4, quiet.Slave(), "USB Serial Port"));
+    Setting().ComPort = 4;
+    LogCapture log;
+    Tpx710 px;
+    EXPECT_FALSE(px.Connect(4, 0, true));
+    EXPECT_TRUE(log.Contains("Tproto.Init(): walkbeacon not found"));
+    EXPECT_TRUE(Rs232().IsOpen) << "a unit plugged in later is found by the polling job";
+    EXPECT_EQ(Rs232().Port, 4);
+}
+
+TEST_F(Discovery, UnitInBootLoader) {
+    SimProcess sim({"--gen", "1", "--boot", "--dsp-version", "41"}, 1, home.Home());
+    ASSERT_TRUE(sim.Started());
+    Tpx710 px;
+    Tpx710_plus plus(px.proto);
+    ASSERT_TRUE(px.Connect(1, 0, true));
+    Tablauf job(px, plus);
+    job.PollOnce();
+    EXPECT_TRUE(px.dsp.connected);
+    EXPECT_TRUE(px.dsp.BootMode);
+    EXPECT_EQ(px.dsp.Version, 41);
+    const auto dump = sim.StopAndDump();
+    EXPECT_EQ(Received(dump, "bin:8"), 0) << "no status reads while the boot loader runs";
+}
+
+TEST_F(Discovery, FirstGenerationRoundsAndUnplug) {
+    SimProcess sim({"--gen", "1", "--main-version", "01.35.05a"}, 6, home.Home());
+    ASSERT_TRUE(sim.Started());
+    Tpx710 px;
+    Tpx710_plus plus(px.proto);
+    ASSERT_TRUE(px.Connect(6, 0, true));
+    Tablauf job(px, plus);
+    job.PollOnce();
+    ASSERT_TRUE(px.lic.connected);
+    AskVersions(px.proto);
+    ASSERT_TRUE(px.proto.SupportsCurrentVolume());
+    for (int i = 0; i < 5; ++i) job.PollOnce();
+    EXPECT_EQ(px.dsp.StateBlock.size(), 48u);
+    sim.Kill();  // cable pulled
+    job.PollOnce();
+    job.PollOnce();
+    EXPECT_FALSE(px.dsp.connected);
+    EXPECT_TRUE(px.lic.connected);
+    job.PollOnce();
+    EXPECT_FALSE(px.lic.connected) << "absent after the third failed round";
+}
+
+TEST_F(Discovery, FirstGenerationQueriesEveryThirdRound) {
+    SimProcess sim({"--gen", "1", "--main-version", "01.35.05a"}, 6, home.Home());
+    ASSERT_TRUE(sim.Started());
+    Tpx710 px;
+    Tpx710_plus plus(px.proto);
+    ASSERT_TRUE(px.Connect(6, 0, true));
+    Tablauf job(px, plus);
+    job.PollOnce();
+    AskVersions(px.proto);
+    for (int i = 0; i < 6; ++i) job.PollOnce();
+    const auto dump = sim.StopAndDump();
+    EXPECT_EQ(Received(dump, "bin:8"), 7);
+    EXPECT_EQ(Received(dump, "bin:30"), 7);
+    EXPECT_EQ(Received(dump, "ac:14"), 7);
+    // Rounds 2 and 5 of the six with known versions: 7 queries each.
+    EXPECT_EQ(Received(dump, "bin:35"), 2 * 7);
+    EXPECT_EQ(Received(dump, "ac:35"), 2);
+}
+
+TEST_F(Discovery, PlusPollingJobThread) {
+    SimProcess sim({"--gen", "2", "--op-state", "3"}, 7, home.Home());
+    ASSERT_TRUE(sim.Started());
+    Tpx710 px;
+    Tpx710_plus plus(px.proto);
+    ASSERT_TRUE(px.Connect(7, 0, true));
+    Tablauf job(px, plus);
+    std::atomic<int> updates{0};
+    job.ProcessUpdate = [&] { ++updates; };
+    job.Start();
+    job.Continue();
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!(plus.dsp1.Present && plus.dsp2.Present && updates >= 3) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    job.Stop();
+    EXPECT_TRUE(plus.dsp1.Present);
+    EXPECT_TRUE(plus.dsp2.Present);
+    EXPECT_TRUE(px.dsp.IsPlus);
+    EXPECT_EQ(px.dsp.HwVersion, 23);
+    EXPECT_EQ(plus.dsp1.StatusBlock[0], 3) << "operating state";
+    EXPECT_EQ(plus.dsp2.FwMajor, 4);
+    EXPECT_EQ(plus.dsp2.FwMinor, 1);
+    job.Terminate();
+    const auto dump = sim.StopAndDump();
+    EXPECT_GE(Received(dump, "bin:12"), 1);
+    EXPECT_GE(Received(dump, "dsp2:12"), 1);
+    EXPECT_GE(Received(dump, "bin:35"), 6);
+}
+
+TEST_F(Discovery, TooNewFirmwareLeavesUnitAbsent) {
+    SimProcess sim({"--gen", "2", "--min-build", "60"}, 1, home.Home());
+    ASSERT_TRUE(sim.Started());
+    Tpx710 px;
+    ASSERT_TRUE(px.Connect(1, 0, true)) << "the search finds it";
+    EXPECT_FALSE(px.dsp.Identify());
+    EXPECT_TRUE(px.dsp.TooOld);
+    EXPECT_FALSE(px.IsConnected());
+}
+
+TEST_F(Discovery, RetriesCarryExchangesOverDroppedAndDamagedAnswers) {
+    for (const char* fault : {"--drop-every", "--corrupt-every"}) {
+        SimProcess sim({"--gen", "2", fault, "2"}, 3, home.Home());
+        ASSERT_TRUE(sim.Started());
+        SetPorts(nullptr);
+        Tpx710 px;
+        Tpx710_plus plus(px.proto);
+        bool found = false;
+        for (int i = 0; i < 4 && !found; ++i) found = px.Connect(3, 0, true);  // identification is never retried
+        ASSERT_TRUE(found) << fault;
+        px.dsp.connected = true;
+        LogCapture log;
+        for (int i = 0; i < 10; ++i) EXPECT_TRUE(plus.dsp1.ReadStatus()) << fault << " read " << i;
+        EXPECT_GE(log.CountPrefix("Tproto.transceive: no answer received for CMD=12, retry nr.: 0"), 1) << fault;
+        px.Disconnect();
+    }
+}
