@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <sched.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <termios.h>
@@ -83,6 +84,14 @@ long OptionValue(int argc, char** argv, const std::string& name, long fallback) 
         return v;
     }
     return fallback;
+}
+
+bool PinToCpu(int cpu) {
+    if (cpu < 0) return true;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
 int OpenRawLine(const std::string& path) {

@@ -48,6 +48,9 @@ double Now();
 
 // "--name V" or "--name=V"; fallback when absent. Exits with 2 on a value that is no number.
 long OptionValue(int argc, char** argv, const std::string& name, long fallback);
+// Binds this process, and every process it starts afterwards, to one core
+// (cpu < 0: leaves the placement to the scheduler). False when the core is not usable.
+bool PinToCpu(int cpu);
 // Opens a pseudo-terminal slave raw and non-blocking; -1 on failure.
 int OpenRawLine(const std::string& path);
 // Writes all bytes to a non-blocking descriptor; false on an error.

@@ -5,8 +5,26 @@
 std::unique_ptr<Tdevice> MakeGen1Device(Tsim_state& state);
 std::unique_ptr<Tdevice> MakeGen2Device(Tsim_state& state);
 
+namespace {
+
+// The simulator's own line test in front of the unit: binary command
+// CMD_ECHO comes back with its payload unchanged, whatever the unit's state.
+class Techo_device : public Tdevice {
+public:
+    explicit Techo_device(std::unique_ptr<Tdevice> u) : unit(std::move(u)) {}
+    std::optional<Tanswer> Handle(const Trequest& r) override {
+        if (r.kind == Trequest::Tkind::Binary && r.cmd == CMD_ECHO) return Tanswer::Binary(r.cmd, r.payload);
+        return unit->Handle(r);
+    }
+
+private:
+    std::unique_ptr<Tdevice> unit;
+};
+
+}  // namespace
+
 std::unique_ptr<Tdevice> MakeDevice(Tsim_state& state) {
-    return state.generation == 1 ? MakeGen1Device(state) : MakeGen2Device(state);
+    return std::make_unique<Techo_device>(state.generation == 1 ? MakeGen1Device(state) : MakeGen2Device(state));
 }
 
 Tanswer Tanswer::Binary(uint8_t cmd, std::vector<uint8_t> payload) {

@@ -34,7 +34,12 @@ public:
     virtual std::optional<Tanswer> Handle(const Trequest& r) = 0;
 };
 
+// Simulator-only diagnostic command: the answer carries the request's payload.
+// Neither generation uses this number.
+constexpr uint8_t CMD_ECHO = 0x7E;
+
 // The device of the state's generation; it works on the state in place.
+// CMD_ECHO is answered in front of it.
 std::unique_ptr<Tdevice> MakeDevice(Tsim_state& state);
 
 // Little-endian helpers for answer payloads.

@@ -413,6 +413,31 @@ TEST_F(Pxsim, SilentPartsGiveNoAnswer) {
     EXPECT_EQ(dump["counters"]["answered"], 1);
 }
 
+// ------------------------------------------------------------ diagnostic echo
+
+TEST_F(Pxsim, EchoCommandReturnsThePayloadInEveryState) {
+    // 0x7E belongs to neither generation: the simulator's own line test.
+    Bytes payload(250);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7);  // holds 0x77 and CR
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--gen", "1"}, {"--gen", "1", "--boot"}, {}, {"--boot"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        SimProcess s(args, COM, home.Home());
+        ASSERT_TRUE(s.Started());
+        Tline l;
+        ASSERT_TRUE(l.Open(s.Device()));
+        l.SendBinary(0x7E, payload);
+        Tframe f = l.ReceiveBinary();
+        EXPECT_EQ(f.cmd, 0x7E);
+        EXPECT_TRUE(f.checkOk);
+        EXPECT_EQ(f.payload, payload);
+        l.SendBinary(0x7E);
+        f = l.ReceiveBinary();
+        EXPECT_EQ(f.cmd, 0x7E);
+        EXPECT_TRUE(f.payload.empty());
+        EXPECT_EQ(s.StopAndDump()["received"]["bin:126"], 2);
+    }
+}
+
 // ------------------------------------------------------------ faults
 
 TEST_F(Pxsim, DropEverySecondRequest) {

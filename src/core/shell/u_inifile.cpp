@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,7 +65,7 @@ std::string Tinifile::Text() const {
     return out;
 }
 
-bool Tinifile::Save(const std::string& path) const { return WriteFileAtomic(path, Text()); }
+bool Tinifile::Save(const std::string& path, unsigned mode) const { return WriteFileAtomic(path, Text(), mode); }
 
 const Tinifile::Tsec* Tinifile::Find(const std::string& section) const {
     for (const auto& s : secs)
@@ -157,10 +158,13 @@ bool MakeFolders(const std::string& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& data) {
+bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode) {
     std::string tmp = path + ".tmp." + std::to_string(getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return false;
+    // The umask may not widen anything, but it may narrow: set exactly what was asked for.
+    ::fchmod(fd, static_cast<mode_t>(mode));
     size_t done = 0;
     bool ok = true;
     while (done < data.size()) {

@@ -11,7 +11,7 @@ public:
     bool Load(const std::string& path);
     void Parse(const std::string& text);
     // Writes atomically (temporary file in the same folder, then rename), CR LF lines.
-    bool Save(const std::string& path) const;
+    bool Save(const std::string& path, unsigned mode = 0644) const;
     std::string Text() const;
 
     bool HasSection(const std::string& section) const;
@@ -38,8 +38,9 @@ private:
 };
 
 // Writes data to path atomically: temporary file beside it, fsync, rename.
-// A failure leaves the previous file untouched.
-bool WriteFileAtomic(const std::string& path, const std::string& data);
+// A failure leaves the previous file untouched. mode: permissions of the new file
+// (it has them from its creation on, never wider).
+bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode = 0644);
 // Reads a whole file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& data);
 // Creates a folder with all missing parents.

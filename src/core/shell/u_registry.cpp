@@ -54,8 +54,6 @@ bool Tregistry::Write(const std::string& name, const std::string& value) const {
     // holds only this value.
     if (!ini.Load(path)) return false;
     ini.WriteString(kSection, name, value);
-    if (!ini.Save(path)) return false;
     // The login values live here (encrypted); only the user reads them.
-    ::chmod(path.c_str(), 0600);
-    return true;
+    return ini.Save(path, 0600);
 }

@@ -32,12 +32,14 @@ struct PwStoreTest : ::testing::Test {
 TEST_F(PwStoreTest, RoundTripHidesThePassword) {
     EXPECT_FALSE(fs::exists(KeyFile()));
     EXPECT_EQ(PwKeyPath(), KeyFile());
-    for (const std::string plain : {"administrator", "sachbearbeiterV", "Grüße!", "", std::string(100, 'x')}) {
+    for (const std::string& plain : std::vector<std::string>{"administrator", "sachbearbeiterV", "Grüße!", "", std::string(100, 'x')}) {
         auto a = EncryptPassword(plain);
         auto b = EncryptPassword(plain);
         ASSERT_TRUE(a && b) << plain;
         EXPECT_NE(*a, *b) << "a fresh IV each time";
-        if (!plain.empty()) EXPECT_EQ(a->find(plain), std::string::npos);
+        if (!plain.empty()) {
+            EXPECT_EQ(a->find(plain), std::string::npos);
+        }
         auto raw = Base64Decode(*a);
         ASSERT_TRUE(raw);
         // version, IV, whole cipher blocks, tag

@@ -1,0 +1,106 @@
+#pragma once
+// The main window: tool bar with the drop-down menus, the status bar, the
+// online/offline control and the windows attached to it.
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "u_main_control.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolButton;
+class QTimer;
+class Tpx710;
+class Tpx710_plus;
+class Tablauf;
+class TfrmErrors;
+class TqtDialog;
+class Tprogress_form;
+
+class Tmain_form : public QMainWindow, public Tmain_view {
+    Q_OBJECT
+public:
+    explicit Tmain_form(TqtDialog& port, QWidget* parent = nullptr);
+    ~Tmain_form() override;
+
+    // First activation: device objects, search, polling job. Runs once.
+    void FirstActivation();
+
+    // Windows attached to the main window move with it.
+    void AttachWindow(QWidget* w);
+    void AttachedWindowMoving(QWidget* w, QPoint& pos);
+    void PlaceAttachedWindows();
+
+    void ChangePort();
+    bool ClosingForced = false;
+
+    // --- Tmain_view
+    bool ErrorsVisible() const override;
+    bool ClosingDown() const override { return closingDown; }
+    void CloseErrors() override;
+    void UpdateErrorButtons() override;
+    void SetPanel(int i, const std::string& text) override;
+    void SetModeImage(int image) override;
+    void ApplyMenus(const TmenuState& m) override;
+
+    // For tests and the demo.
+    Tpx710* Px() const { return px.get(); }
+    Tpx710_plus* Plus() const { return plus.get(); }
+    Tablauf* Job() const { return job.get(); }
+    Tmain_control* Control() const { return control.get(); }
+    QLabel* Panel(int i) const { return panels[static_cast<size_t>(i)]; }
+    int ModeImage() const;
+    QAction* Action(const QString& objectName) const;
+    Tprogress_form* Progress() const { return progress; }
+    TfrmErrors* Errors() const { return errors; }
+    // Shows a picture on 24 December (the date comes from the program clock).
+    bool XmasShown() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void BuildMenus();
+    void BuildStatusBar();
+    QAction* AddAction(QMenu* menu, const char* name, const char* caption, const QKeySequence& key = {});
+    QToolButton* AddMenuButton(const char* name, const char* caption, QMenu* menu);
+    void CreationSteps();
+    void EnableAfterActivation();
+    void CloseSequence();
+    void LanguageClicked(const QString& code);
+    void WriteOnChangeClicked(bool on);
+    void ShowErrorDisplay(bool modal);
+    void RequestErrorStates();
+    void OpenDataFolder();
+    void ShowXmasPicture();
+    bool ShortcutsBlocked();
+    void RememberGeometry();
+
+    TqtDialog& port;
+    std::unique_ptr<Tpx710> px;
+    std::unique_ptr<Tpx710_plus> plus;
+    std::unique_ptr<Tablauf> job;
+    std::unique_ptr<Tmain_control> control;
+    std::vector<QLabel*> panels;
+    QLabel* xmas = nullptr;
+    QLabel* modeIcon = nullptr;
+    Tprogress_form* progress = nullptr;
+    TfrmErrors* errors = nullptr;
+    bool activated = false;
+    bool closingDown = false;
+    bool shortcutBusy = false;
+
+    struct Tattached {
+        QPointer<QWidget> window;
+        QString name;
+        QPoint offset;
+    };
+    std::vector<Tattached> attached;
+};

@@ -1,0 +1,196 @@
+// The main window's rules without a window: menus, status texts, firmware
+// compatibility, placement, and the online/offline step.
+#include <gtest/gtest.h>
+
+#include "script_link.h"
+#include "test_support.h"
+#include "u_frame.h"
+#include "u_main_control.h"
+#include "u_px710.h"
+#include "u_px710_plus.h"
+
+TEST(MainRules, MenuTable) {
+    struct Case {
+        const char* what;
+        TmenuInput in;
+        bool formCaptions, level, paramsOnline, paramsOffline, config, all, paras, sounds, offlineSettings;
+    };
+    const Case cases[] = {
+        {"not connected, nothing open", {false, false, false, false, false, false}, 1, 0, 0, 1, 0, 0, 0, 0, 1},
+        {"not connected, parameters open", {false, false, false, false, true, false}, 1, 0, 0, 1, 1, 0, 1, 0, 0},
+        {"not connected, both open", {false, false, false, false, true, true}, 1, 0, 0, 1, 1, 1, 1, 1, 0},
+        {"not connected, audio open", {false, false, false, false, false, true}, 1, 0, 0, 1, 1, 0, 0, 1, 0},
+        {"first generation, versions unknown", {true, false, false, false, false, false}, 0, 1, 1, 0, 0, 0, 0, 0, 1},
+        {"first generation, versions known", {true, false, false, true, false, false}, 0, 1, 1, 0, 1, 1, 1, 1, 1},
+        {"first generation, window open", {true, false, false, true, true, false}, 0, 1, 1, 0, 1, 1, 1, 1, 0},
+        {"PLUS", {true, false, true, false, false, false}, 0, 1, 1, 0, 1, 1, 1, 1, 1},
+        {"stay offline", {true, true, false, true, true, false}, 1, 1, 0, 1, 1, 1, 1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        const TmenuState m = ComputeMenus(c.in);
+        EXPECT_EQ(m.readCaption, c.formCaptions ? "&Auslesen (Formular -> Datei)" : "&Auslesen (walkbeacon -> Datei)") << c.what;
+        EXPECT_EQ(m.transferCaption, c.formCaptions ? "&Transferieren (Datei -> Formular)" : "&Transferieren (Datei -> walkbeacon)") << c.what;
+        EXPECT_EQ(m.level, c.level) << c.what;
+        EXPECT_EQ(m.paramsOnline, c.paramsOnline) << c.what;
+        EXPECT_EQ(m.audioOnline, c.paramsOnline) << c.what;
+        EXPECT_EQ(m.paramsOffline, c.paramsOffline) << c.what;
+        EXPECT_EQ(m.paramsMenu, !c.in.paraVisible) << c.what;
+        EXPECT_EQ(m.audioMenu, !c.in.audioVisible) << c.what;
+        EXPECT_EQ(m.config, c.config) << c.what;
+        EXPECT_EQ(m.all, c.all) << c.what;
+        EXPECT_EQ(m.parasOnly, c.paras) << c.what;
+        EXPECT_EQ(m.soundsOnly, c.sounds) << c.what;
+        if (m.offlineSettingsTouched) { EXPECT_EQ(m.offlineSettings, c.offlineSettings) << c.what; }
+    }
+    EXPECT_FALSE(ComputeMenus({true, false, true, false, true, true}).offlineSettingsTouched) << "PLUS leaves the item alone";
+}
+
+TEST(MainRules, StatusTexts) {
+    EXPECT_EQ(DeviceText(false, true, {23, true, 4}), "Gerät: ?");
+    EXPECT_EQ(DeviceText(true, false, {}), "Gerät: PX710");
+    EXPECT_EQ(DeviceText(true, true, {23, true, 4}), "Gerät: PX710-PLUS 2.3");
+    EXPECT_EQ(DeviceText(true, true, {0, true, 4}), "Gerät: PX710-PLUS (?.?)");
+    EXPECT_EQ(DeviceText(true, true, {23, false, 4}), "Gerät: PX710-PLUS (?.?)");
+    EXPECT_EQ(DeviceText(true, true, {255, true, 4}), "Gerät: PX710-PLUS (--)");
+    const char* states[] = {"OP-Init", "OP-P", "OP-PR", "OP-PRB", "OP-RG", "OP-RGB"};
+    for (int s = 0; s < 6; ++s) EXPECT_EQ(OperatingStateText(true, true, s), states[s]);
+    EXPECT_EQ(OperatingStateText(true, true, 6), "?");
+    EXPECT_EQ(OperatingStateText(true, false, 1), "");
+    EXPECT_EQ(OperatingStateText(false, true, 1), "");
+    EXPECT_EQ(PortPanelText(7), "COM7");
+    EXPECT_EQ(PortPanelText(0), "Bluetooth");
+    EXPECT_EQ(BluetoothPanelText(0, 1), "keine Bluetooth-Hardware vorhanden");
+    EXPECT_EQ(BluetoothPanelText(3, 1), "");
+}
+
+TEST(MainRules, FirmwareCompatibility) {
+    struct Case { int minor, knr, build; bool forFlashing, ok; };
+    const Case cases[] = {
+        {-1, 5, 54, false, false}, {9, 99, 54, false, true}, {9, 99, 54, true, true},
+        {35, 54, 54, false, true}, {35, 55, 54, false, false}, {35, 54, 54, true, false}, {35, 53, 54, true, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckFirmwareCompatible(c.minor, c.knr, c.build, c.forFlashing), c.ok)
+            << c.minor << " " << c.knr << " " << c.forFlashing;
+}
+
+TEST(MainRules, AttachedWindowPlacement) {
+    const Trect main{100, 100, 1000, 800};
+    struct Case { Trect child, expected; };
+    const Case cases[] = {
+        {{300, 300, 400, 300}, {300, 300, 400, 300}},       // inside: unchanged
+        {{0, 0, 400, 300}, {110, 150, 400, 300}},           // above left: to the minimum
+        {{2000, 2000, 400, 300}, {690, 560, 400, 300}},     // below right: to the maximum
+        {{300, 300, 1200, 900}, {110, 150, 980, 710}},      // too big: shrunk and pushed in
+    };
+    for (const auto& c : cases) {
+        const Trect r = PlaceAttached(main, c.child);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.width, c.expected.width);
+        EXPECT_EQ(r.height, c.expected.height);
+    }
+    EXPECT_EQ(MinMainWidth(500), 937);
+    EXPECT_EQ(MinMainWidth(964), 984);
+    EXPECT_EQ(MinMainHeight(690), 690);
+    EXPECT_EQ(MinMainHeight(100), 600);
+    EXPECT_EQ(FitLeft(main, 400, 50), 150);
+    EXPECT_EQ(FitLeft(main, 400, 900), 700);
+    EXPECT_EQ(FitTop(main, 300, 10, 0, 40, 25), 135);
+}
+
+namespace {
+// Windows seen by the rules: an offline parameter and audio window that can be open.
+struct FakeView : Tmain_view {
+    bool params = false, audio = false;
+    std::vector<std::string> calls;
+    std::string panels[7];
+    int image = 0;
+    bool ParamsVisible() const override { return params; }
+    bool AudioVisible() const override { return audio; }
+    void OpenParameters(bool online) override { calls.push_back(online ? "OpenParameters(online)" : "OpenParameters(offline)"); params = true; }
+    void OpenAudio(bool online) override { calls.push_back(online ? "OpenAudio(online)" : "OpenAudio(offline)"); audio = true; }
+    void CloseParams() override { calls.push_back("CloseParams"); params = false; }
+    void CloseAudio() override { calls.push_back("CloseAudio"); audio = false; }
+    void ResetParams() override { calls.push_back("ResetParams"); }
+    void SetPanel(int i, const std::string& t) override { panels[i] = t; }
+    void SetModeImage(int i) override { image = i; }
+    void ApplyMenus(const TmenuState&) override {}
+};
+
+struct ControlFixture : ::testing::Test {
+    TempHome home;
+    ScriptedDialog dialog;
+    ScriptLink link;
+    Tpx710 px;
+    Tpx710_plus plus{px.proto};
+    FakeView view;
+    Tmain_control control{view, px, plus};
+    ControlFixture() { px.proto.SetLink(&link); }
+    void Plug(bool in) {
+        px.dsp.connected = in;
+        px.lic.connected = in;
+    }
+};
+}  // namespace
+
+TEST_F(ControlFixture, PluggingInWithOfflineWindowsAsksOnceAndNoStaysOffline) {
+    control.AutoOpenDone = true;
+    view.params = true;
+    view.audio = true;
+    control.process_update();
+    EXPECT_EQ(control.ModeText(), "offline");
+    EXPECT_EQ(view.image, 4);
+    dialog.Answer(IDNO);
+    Plug(true);
+    control.process_update();
+    control.process_update();
+    const auto m = dialog.Messages();
+    ASSERT_EQ(m.size(), 1u) << "one question for parameters and tones together";
+    EXPECT_EQ(m[0].caption, "Hinweis");
+    EXPECT_EQ(m[0].text.rfind("Es wurde vom Offline- in den Online-Modus gewechselt.\nAngezeigte Parameter", 0), 0u);
+    EXPECT_TRUE(px.StayOffline);
+    EXPECT_TRUE(view.params) << "No keeps the offline window";
+    EXPECT_EQ(control.Menus.readCaption, "&Auslesen (Formular -> Datei)");
+    EXPECT_EQ(control.ModeText(), "online");
+}
+
+TEST_F(ControlFixture, YesReopensWindowsOnline) {
+    control.AutoOpenDone = true;
+    view.params = true;
+    view.audio = true;
+    control.process_update();
+    dialog.Answer(IDYES);
+    Plug(true);
+    px.proto.m_sVersionMain = "01.35.05a";
+    control.process_update();
+    EXPECT_FALSE(px.StayOffline);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"ResetParams", "CloseAudio", "OpenAudio(online)", "OpenParameters(online)"}));
+}
+
+TEST_F(ControlFixture, UnpluggingReopensWindowsOfflineAndTellsTooOldOnce) {
+    control.AutoOpenDone = true;
+    Plug(true);
+    control.process_update();
+    view.params = true;
+    view.audio = true;
+    view.calls.clear();
+    Plug(false);
+    px.dsp.TooOld = true;
+    control.process_update();
+    control.process_update();
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"CloseParams", "OpenParameters(offline)", "CloseAudio", "OpenAudio(offline)"}));
+    const auto m = dialog.Messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].text, "Gerät kann mit dieser ptConsole-Version nicht parametriert werden.\nBitte aktuellen ptConsole anfordern.");
+    EXPECT_EQ(view.panels[4], "Gerät: ?");
+    EXPECT_EQ(view.panels[0], "offline");
+}
+
+TEST_F(ControlFixture, WindowsOpenOnceAutomatically) {
+    control.process_update();
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"OpenParameters(offline)", "OpenAudio(offline)"}));
+    view.params = view.audio = false;
+    control.process_update();
+    EXPECT_EQ(view.calls.size(), 2u) << "only once per run";
+}

@@ -1,0 +1,75 @@
+// ptconsole-cli passwd: the new password from the environment, never from the arguments.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "test_support.h"
+#include "u_inifile.h"
+#include "u_password.h"
+
+namespace {
+
+int RunCli(const std::string& env, const std::string& args, std::string& err) {
+    const std::string errFile = std::string(::testing::TempDir()) + "cli_passwd_err.txt";
+    // setsid: no controlling terminal, so a missing password can never wait at a prompt.
+    const std::string cmd = env + " setsid -w " + PT_CLI + " passwd " + args + " </dev/null >/dev/null 2>" + errFile;
+    const int status = std::system(cmd.c_str());
+    ReadWholeFile(errFile, err);
+    std::remove(errFile.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int LevelOf(const std::string& table, const std::string& pw) {
+    TpasswordTable t;
+    int level = -1;
+    return t.Load(table) && t.Validate(pw, level) ? level : -1;
+}
+
+TEST(CliPasswd, SetsOneLevelAndKeepsTheOthers) {
+    TempHome home;
+    const std::string table = home.Home() + "/passwords.dat";
+    std::string err;
+    ASSERT_EQ(RunCli("PTCONSOLE_NEW_PASSWORD=erster", "--level 3 --table " + table, err), 0) << err;
+    ASSERT_EQ(RunCli("PTCONSOLE_NEW_PASSWORD='zweiter Satz'", "--level 1 --table " + table, err), 0) << err;
+    EXPECT_EQ(LevelOf(table, "erster"), 3);
+    EXPECT_EQ(LevelOf(table, "zweiter Satz"), 1);
+    ASSERT_EQ(RunCli("PTCONSOLE_NEW_PASSWORD=dritter", "--level 3 --table " + table, err), 0) << err;
+    EXPECT_EQ(LevelOf(table, "erster"), -1);
+    EXPECT_EQ(LevelOf(table, "dritter"), 3);
+    EXPECT_EQ(LevelOf(table, "zweiter Satz"), 1);
+}
+
+TEST(CliPasswd, RefusesBadUsageAndUnusablePasswords) {
+    TempHome home;
+    const std::string table = home.Home() + "/passwords.dat";
+    std::string err, before;
+    ASSERT_EQ(RunCli("PTCONSOLE_NEW_PASSWORD=gut", "--level 2 --table " + table, err), 0) << err;
+    ASSERT_TRUE(ReadWholeFile(table, before));
+    struct Case {
+        const char* env;
+        std::string args;
+        int rc;
+    };
+    const Case cases[] = {
+        {"PTCONSOLE_NEW_PASSWORD=x", "--table " + table, 2},
+        {"PTCONSOLE_NEW_PASSWORD=x", "--level 0 --table " + table, 2},
+        {"PTCONSOLE_NEW_PASSWORD=x", "--level 4 --table " + table, 2},
+        {"PTCONSOLE_NEW_PASSWORD=x", "--level 2 geheim --table " + table, 2},
+        {"PTCONSOLE_NEW_PASSWORD=x", "--level", 2},
+        {"unset PTCONSOLE_NEW_PASSWORD;", "--level 2 --table " + table, 2},  // no terminal to ask on
+        {"PTCONSOLE_NEW_PASSWORD=", "--level 2 --table " + table, 1},
+        {"PTCONSOLE_NEW_PASSWORD=monteurV", "--level 2 --table " + table, 1},  // the suffix letter would cut it
+        {"PTCONSOLE_NEW_PASSWORD=\"$(printf 'a\\tb')\"", "--level 2 --table " + table, 1},
+        {"PTCONSOLE_NEW_PASSWORD=x", "--level 2 --table " + home.Home() + "/no/such/folder/p.dat", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunCli(c.env, c.args, err), c.rc) << c.env << " " << c.args << "\n" << err;
+        std::string after;
+        ASSERT_TRUE(ReadWholeFile(table, after));
+        EXPECT_EQ(after, before) << c.env << " " << c.args;
+    }
+}
+
+}  // namespace
