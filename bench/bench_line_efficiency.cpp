@@ -75,7 +75,7 @@ void Report(const char* what, double took, double answerWire, double requestWire
                 took - answerWire, (took / answerWire - 1) * 100, (took - answerWire) * 1000 / frames);
     std::printf("  against both directions' wire time        %9.3f s = %.1f %% of it (requests not paced)\n",
                 answerWire + requestWire, took / (answerWire + requestWire) * 100);
-    std::printf("  estimate, requests paced too: %.3f s     = %+.2f %% over both directions' wire time\n",
+    std::printf("  estimate with the requests paced too      %9.3f s = %+.2f %% over both directions' wire time\n",
                 took + requestWire, ((took + requestWire) / (answerWire + requestWire) - 1) * 100);
 }
 

@@ -26,6 +26,7 @@ protected:
     }
     QComboBox* List(const char* name) { return Child<QComboBox>(dlg.get(), name); }
     QCheckBox* Plus() { return Child<QCheckBox>(dlg.get(), "chkPlus"); }
+    void TogglePlus() { QTest::keyClick(Plus(), Qt::Key_Space); }
     void Click(const char* button) { QTest::mouseClick(Child<QPushButton>(dlg.get(), button), Qt::LeftButton); }
     static tsetting Stored(const TempHome& home) {
         tsetting s(home.DataFolder());
@@ -78,10 +79,10 @@ TEST_F(OfflineDialog, PlusDisablesTheFirstGenerationLists) {
     Open();
     EXPECT_TRUE(Plus()->isChecked());
     for (const char* name : {"cboMain", "cboCo", "cboDsp"}) EXPECT_FALSE(List(name)->isEnabled()) << name;
-    QTest::mouseClick(Plus(), Qt::LeftButton);
+    TogglePlus();
     EXPECT_FALSE(Plus()->isChecked());
     for (const char* name : {"cboMain", "cboCo", "cboDsp"}) EXPECT_TRUE(List(name)->isEnabled()) << name;
-    QTest::mouseClick(Plus(), Qt::LeftButton);
+    TogglePlus();
     for (const char* name : {"cboMain", "cboCo", "cboDsp"}) EXPECT_FALSE(List(name)->isEnabled()) << name;
 }
 
@@ -90,7 +91,7 @@ TEST_F(OfflineDialog, OkTakesTheChoiceIntoProtocolDspAndSettingsFile) {
     List("cboMain")->setCurrentIndex(List("cboMain")->findText("03.40.31"));
     List("cboCo")->setCurrentIndex(List("cboCo")->findText("01.35.05"));
     List("cboDsp")->setCurrentIndex(List("cboDsp")->findText("46"));
-    QTest::mouseClick(Plus(), Qt::LeftButton);
+    TogglePlus();
     Click("btnOk");
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
@@ -118,7 +119,7 @@ TEST_F(OfflineDialog, AbbrechenChangesNothing) {
     Open();
     List("cboMain")->setCurrentIndex(List("cboMain")->findText("01.05.01"));
     List("cboDsp")->setCurrentIndex(List("cboDsp")->findText("43"));
-    QTest::mouseClick(Plus(), Qt::LeftButton);
+    TogglePlus();
     Click("btnCancel");
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), QDialog::Rejected);

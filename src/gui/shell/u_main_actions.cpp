@@ -165,9 +165,10 @@ bool Tmain_form::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::Move) {
         for (auto& a : attached) {
             if (a.window != o) continue;
-            QPoint pos = a.window->pos();
+            QPoint pos = a.window->geometry().topLeft();
             AttachedWindowMoving(a.window, pos);
-            if (pos != a.window->pos()) a.window->move(pos);
+            if (pos != a.window->geometry().topLeft())
+                a.window->setGeometry(QRect(pos, a.window->size()));
         }
     }
     return QMainWindow::eventFilter(o, e);

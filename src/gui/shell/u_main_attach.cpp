@@ -6,7 +6,8 @@
 #include "u_main.h"
 
 namespace {
-Trect RectOf(const QWidget* w) { return Trect{w->x(), w->y(), w->width(), w->height()}; }
+// Client areas throughout: frames differ between window managers.
+Trect RectOf(const QWidget* w) { return Trect{w->geometry().x(), w->geometry().y(), w->width(), w->height()}; }
 }  // namespace
 
 void Tmain_form::AttachWindow(QWidget* w) {
@@ -14,7 +15,7 @@ void Tmain_form::AttachWindow(QWidget* w) {
     for (const auto& a : attached)
         if (a.name == w->objectName()) return;
     if (attached.size() >= 40) return;
-    attached.push_back({w, w->objectName(), w->pos() - pos()});
+    attached.push_back({w, w->objectName(), w->geometry().topLeft() - geometry().topLeft()});
     w->installEventFilter(this);
 }
 
@@ -26,7 +27,7 @@ void Tmain_form::AttachedWindowMoving(QWidget* w, QPoint& p) {
     p = QPoint(placed.left, placed.top);
     if (w != QApplication::activeWindow()) return;
     for (auto& a : attached)
-        if (a.window == w) a.offset = p - pos();
+        if (a.window == w) a.offset = p - geometry().topLeft();
 }
 
 void Tmain_form::PlaceAttachedWindows() {
@@ -35,8 +36,8 @@ void Tmain_form::PlaceAttachedWindows() {
     for (auto& a : attached) {
         if (!a.window) continue;
         Trect r = RectOf(a.window);
-        r.left = x() + a.offset.x();
-        r.top = y() + a.offset.y();
+        r.left = geometry().x() + a.offset.x();
+        r.top = geometry().y() + a.offset.y();
         const Trect placed = PlaceAttached(RectOf(this), r);
         a.window->setGeometry(placed.left, placed.top, placed.width, placed.height);
         widest = std::max(widest, placed.width);

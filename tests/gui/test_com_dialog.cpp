@@ -1,0 +1,188 @@
+// The port-choice dialog over real pseudo-terminals registered as COM ports,
+// and its COM-Scan against the simulator.
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QGroupBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "dialog_helpers.h"
+#include "pty_pair.h"
+#include "sim_fixture.h"
+#include "test_support.h"
+#include "u_com.h"
+#include "u_com_logic.h"
+#include "u_dialog.h"
+#include "u_ports.h"
+#include "u_px710.h"
+#include "u_rs232.h"
+#include "u_setting.h"
+
+namespace {
+
+// A data home whose port list holds only what the test registers (the
+// machine's own serial devices stay out).
+class PortDialog : public ::testing::Test {
+protected:
+    void SetUp() override { main.resize(1024, 768); }
+    void TearDown() override {
+        px.Disconnect();
+        Rs232().Close();
+        SetPorts(nullptr);
+    }
+    void Register(int port, const std::string& device, const std::string& name) {
+        ASSERT_TRUE(RegisterPort(home.PortsIni(), port, device, name));
+    }
+    // Reads the registered ports; call after the last registration.
+    void UsePorts() {
+        const std::string none = home.Home() + "/no-system/";
+        ports = std::make_unique<Tports>(home.DataFolder(), TserialRoots{none, none, none});
+        ports->Refresh();
+        SetPorts(ports.get());
+    }
+    static QDialog* Shown() { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); }
+    static QRadioButton* Radio(const char* name) { return Child<QRadioButton>(Shown(), name); }
+    static void Press(const char* name) { QTest::mouseClick(Child<QPushButton>(Shown(), name), Qt::LeftButton); }
+    // Clicks the round indicator, where a person would.
+    static void Choose(QRadioButton* rb) { QTest::mouseClick(rb, Qt::LeftButton, {}, QPoint(7, rb->height() / 2)); }
+    static tsetting Stored(const TempHome& h) {
+        tsetting s(h.DataFolder());
+        s.Load();
+        return s;
+    }
+
+    TempHome home;
+    ScriptedDialog messages;
+    QWidget main;
+    Tpx710 px;
+    std::unique_ptr<Tports> ports;
+};
+
+TEST_F(PortDialog, ListsUsablePortsAndReturnsTheCheckedOne) {
+    PtyPair com5, com7, bt;
+    Register(5, com5.Slave(), "Test UART");
+    Register(6, bt.Slave(), "Standard Serial over Bluetooth link");
+    Register(7, com7.Slave(), "FT232R USB UART");
+    UsePorts();
+    LogCapture log;
+    Tcom_form dlg(&main, px);
+    int port = 5;
+    WhenShown([&] {
+        ASSERT_EQ(Shown(), &dlg);
+        ASSERT_NE(Radio("rbCom5"), nullptr);
+        EXPECT_EQ(Radio("rbCom5")->text(), "COM5");
+        EXPECT_TRUE(Radio("rbCom5")->isChecked());
+        EXPECT_TRUE(Radio("rbCom5")->isEnabled());
+        EXPECT_EQ(Radio("rbCom6"), nullptr) << "a Bluetooth serial port is not offered";
+        ASSERT_NE(Radio("rbCom7"), nullptr);
+        EXPECT_FALSE(Radio("rbCom7")->isChecked());
+        ASSERT_NE(Radio("rbBluetooth"), nullptr);
+        EXPECT_EQ(Radio("rbBluetooth")->text(), "Bluetooth");
+        EXPECT_EQ(Radio("rbBluetooth")->isEnabled(), BluetoothRadioPresent());
+        // Three entries: the group is 20 * 3 + 50 high, the dialog 120 more.
+        EXPECT_EQ(Child<QGroupBox>(&dlg, "grpPorts")->height(), 110);
+        EXPECT_EQ(dlg.height(), 230);
+        EXPECT_EQ(Radio("rbCom5")->y(), 35);
+        EXPECT_EQ(Radio("rbBluetooth")->y(), 75);
+        EXPECT_EQ(Child<QPushButton>(&dlg, "ok_button")->y(), 130);
+        EXPECT_EQ(Child<QPushButton>(&dlg, "btnAuto")->y(), 130);
+        EXPECT_EQ(Child<QPushButton>(&dlg, "cancel_button")->y(), 160);
+        EXPECT_FALSE(Child<QLabel>(&dlg, "lblHint")->isVisible());
+        Choose(Radio("rbCom7"));
+        EXPECT_TRUE(Radio("rbCom7")->isChecked());
+        Press("ok_button");
+    });
+    EXPECT_EQ(dlg.SelectPort(port), IDOK);
+    EXPECT_EQ(port, 7);
+    EXPECT_TRUE(log.Contains("Tcom_form.ok_buttonClick: akt_com_no: 7"));
+    EXPECT_TRUE(dlg.findChildren<QRadioButton*>().isEmpty()) << "the buttons go with the dialog";
+}
+
+TEST_F(PortDialog, CancelAndCtrlWLeaveThePort) {
+    PtyPair com5, com7;
+    Register(5, com5.Slave(), "Test UART");
+    Register(7, com7.Slave(), "Test UART");
+    UsePorts();
+    Tcom_form dlg(&main, px);
+    for (int how = 0; how < 2; ++how) {
+        int port = 5;
+        WhenShown([&] {
+            Choose(Radio("rbCom7"));
+            if (how == 0) Press("cancel_button");
+            else QTest::keyClick(Shown(), Qt::Key_W, Qt::ControlModifier);
+        });
+        EXPECT_EQ(dlg.SelectPort(port), IDCANCEL) << how;
+        EXPECT_EQ(port, 5);
+    }
+}
+
+// Hundreds of ports would make a dialog taller than any screen: past 600
+// pixels the group scrolls and the buttons stay in view.
+TEST_F(PortDialog, LongListScrollsInsideTheDialog) {
+    std::vector<std::unique_ptr<PtyPair>> ptys;
+    for (int port = 1; port <= 40; ++port) {
+        ptys.push_back(std::make_unique<PtyPair>());
+        Register(port, ptys.back()->Slave(), "UART");
+    }
+    UsePorts();
+    Tcom_form dlg(&main, px);
+    int port = 40;
+    WhenShown([&] {
+        EXPECT_EQ(Child<QGroupBox>(&dlg, "grpPorts")->height(), 20 * 41 + 50);
+        EXPECT_EQ(Child<QScrollArea>(&dlg, "scrPorts")->height(), Tcom_form::kMaxVisibleGroupHeight);
+        EXPECT_EQ(dlg.height(), Tcom_form::kMaxVisibleGroupHeight + 120);
+        EXPECT_EQ(Child<QPushButton>(&dlg, "ok_button")->y(), Tcom_form::kMaxVisibleGroupHeight + 20);
+        EXPECT_TRUE(Radio("rbCom40")->isChecked());
+        Press("ok_button");
+    });
+    EXPECT_EQ(dlg.SelectPort(port), IDOK);
+    EXPECT_EQ(port, 40);
+}
+
+TEST_F(PortDialog, ComScanFindsTheUnitAndStoresItsPort) {
+    SimProcess sim({"--gen", "1"}, 5, home.Home());
+    ASSERT_TRUE(sim.Started());
+    PtyPair silent;
+    Register(2, silent.Slave(), "Test UART");  // opens, but nobody answers
+    UsePorts();
+    Setting().ComPort = 2;
+    ASSERT_TRUE(Setting().Save());
+    Tcom_form dlg(&main, px);
+    int port = 2;
+    bool checkedAfterScan = false, buttonBack = false;
+    WhenShown([&] {
+        Press("btnAuto");
+        checkedAfterScan = Radio("rbCom5") && Radio("rbCom5")->isChecked();
+        buttonBack = Child<QPushButton>(&dlg, "btnAuto")->isEnabled();
+    });
+    EXPECT_EQ(dlg.SelectPort(port), IDCANCEL) << "the scan ends the dialog as cancelled";
+    EXPECT_EQ(port, 2);
+    EXPECT_EQ(Setting().ComPort, 5);
+    EXPECT_EQ(Stored(home).ComPort, 5);
+    EXPECT_TRUE(checkedAfterScan);
+    EXPECT_TRUE(buttonBack);
+    EXPECT_TRUE(px.proto.Connected);
+    EXPECT_EQ(Rs232().Port, 5);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(PortDialog, ComScanWithoutAnswerSaysSo) {
+    PtyPair silent;
+    Register(3, silent.Slave(), "Test UART");
+    UsePorts();
+    Setting().ComPort = 3;
+    Tcom_form dlg(&main, px);
+    int port = 3;
+    WhenShown([&] { Press("btnAuto"); });
+    EXPECT_EQ(dlg.SelectPort(port), IDCANCEL);
+    EXPECT_EQ(Setting().ComPort, 3);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "walkbeacon antwortet nicht.");
+    EXPECT_EQ(messages.Messages()[0].caption, "Hinweis");
+}
+
+}  // namespace
