@@ -1,6 +1,7 @@
 // CPU cost of holding a connected unit: the polling job running, then paused
 // (Stop), each for a while; CPU time of this process (all threads, user plus
 // system) as a share of one core. Target: under 1 % in both phases.
+#include <chrono>
 #include <cstdio>
 #include <thread>
 

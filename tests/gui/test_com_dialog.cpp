@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "dialog_helpers.h"
 #include "pty_pair.h"
@@ -120,6 +122,34 @@ TEST_F(PortDialog, CancelAndCtrlWLeaveThePort) {
     }
 }
 
+// A port this user may not open: listed, disabled, and the dialog tells how
+// to get access. Root opens every node, so this runs only for a normal user.
+TEST_F(PortDialog, NoAccessPortIsDisabledWithTheHint) {
+    if (geteuid() == 0) GTEST_SKIP() << "root opens any node; run as a normal user";
+    PtyPair com4, com5;
+    Register(4, com4.Slave(), "Test UART");
+    Register(5, com5.Slave(), "Test UART");
+    UsePorts();
+    ASSERT_EQ(chmod(com4.Slave().c_str(), 0), 0);
+    Tcom_form dlg(&main, px);
+    int port = 5;
+    WhenShown([&] {
+        ASSERT_NE(Radio("rbCom4"), nullptr);
+        EXPECT_FALSE(Radio("rbCom4")->isEnabled());
+        const QString hint = Radio("rbCom4")->toolTip();
+        EXPECT_TRUE(hint.startsWith(QString::fromStdString("no permission to open " + com4.Slave()))) << hint.toStdString();
+        auto* line = Child<QLabel>(&dlg, "lblHint");
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text(), "COM4: " + hint);
+        EXPECT_GE(dlg.height(), 20 * 3 + 50 + 120 + line->height());
+        EXPECT_TRUE(Radio("rbCom5")->isEnabled());
+        Press("ok_button");
+    });
+    EXPECT_EQ(dlg.SelectPort(port), IDOK);
+    EXPECT_EQ(port, 5);
+    chmod(com4.Slave().c_str(), 0620);
+}
+
 // Hundreds of ports would make a dialog taller than any screen: past 600
 // pixels the group scrolls and the buttons stay in view.
 TEST_F(PortDialog, LongListScrollsInsideTheDialog) {
@@ -156,7 +186,9 @@ TEST_F(PortDialog, ComScanFindsTheUnitAndStoresItsPort) {
     bool checkedAfterScan = false, buttonBack = false;
     WhenShown([&] {
         Press("btnAuto");
-        checkedAfterScan = Radio("rbCom5") && Radio("rbCom5")->isChecked();
+        // The scan has ended the dialog; its buttons live until SelectPort returns.
+        auto* com5 = Child<QRadioButton>(&dlg, "rbCom5");
+        checkedAfterScan = com5 && com5->isChecked();
         buttonBack = Child<QPushButton>(&dlg, "btnAuto")->isEnabled();
     });
     EXPECT_EQ(dlg.SelectPort(port), IDCANCEL) << "the scan ends the dialog as cancelled";

@@ -21,14 +21,14 @@ public:
     // IDOK with the chosen port (0 = Bluetooth) in port, else IDCANCEL and
     // port unchanged.
     int SelectPort(int& port);
+    // Ignored while a scan runs: the search must finish before the dialog ends.
+    void reject() override;
 
     // Taller lists than this scroll inside the dialog.
     static constexpr int kMaxVisibleGroupHeight = 600;
 
 protected:
     void showEvent(QShowEvent* e) override;
-    // Ignored while a scan runs: the search must finish before the dialog ends.
-    void reject() override;
 
 private:
     void BuildChoices(int currentPort);

@@ -50,7 +50,10 @@ TfrmErrors::TfrmErrors(QWidget* main, Tpx710& device, std::function<void()> requ
 
 void TfrmErrors::CreateControls() {
     lstErrors = ReadOnlyText(this, "lstErrors", QRect(8, 8, kNarrow - 16, kHeight - 56));
+    // One error state or separator per line, never broken.
+    lstErrors->setLineWrapMode(QPlainTextEdit::NoWrap);
     lstLegend = ReadOnlyText(this, "lstLegend", QRect(kNarrow, 8, kWide - kNarrow - 8, kHeight - 16));
+    lstLegend->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lstLegend->setPlainText(Q(ErrorLegendText()));
     btnRefresh = Button(this, T("Aktualisieren"), "btnRefresh", 8);
     btnClear = Button(this, T("Liste leeren"), "btnClear", 104);

@@ -15,8 +15,6 @@ public:
     // Shows the dialog modally and returns "de", "en", "es" or "pl".
     static std::string Choose(QWidget* parent);
     std::string ChosenCode() const;
-
-protected:
     // Without a choice the program cannot go on: Escape and the window manager's close do nothing.
     void reject() override {}
 
