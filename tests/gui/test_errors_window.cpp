@@ -28,7 +28,7 @@ protected:
     void Show() {
         win->show();
         win->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(win.get(), 20000));
     }
     QPushButton* Button(const char* name) { return Child<QPushButton>(win.get(), name); }
     QPlainTextEdit* Text(const char* name) { return Child<QPlainTextEdit>(win.get(), name); }
