@@ -28,7 +28,11 @@ bool ParseNumber(const std::string& s, int& value) {
 }
 }  // namespace
 
-Tcodec::Tcodec() { Load(ProgramDataFolder() + "aic_regs.txt"); }
+Tcodec::Tcodec() : Tcodec(ProgramDataFolder() + "aic_regs.txt") {}
+
+Tcodec::Tcodec(const std::string& path) {
+    if (!path.empty()) Load(path);
+}
 
 void Tcodec::Load(const std::string& path) {
     std::ifstream in(path);

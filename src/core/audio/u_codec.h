@@ -13,6 +13,7 @@ public:
         std::string name;
     };
     Tcodec();  // loads ProgramDataFolder() + "aic_regs.txt" when it exists
+    explicit Tcodec(const std::string& path);  // an empty path loads nothing
     void Load(const std::string& path);
     void ParseLine(const std::string& line);
 

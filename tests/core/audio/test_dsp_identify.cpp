@@ -223,8 +223,9 @@ TEST_F(DspFixture, StatusBlocksAreTakenWholeOnly) {
 }
 
 TEST(Codec, RegisterNameLines) {
-    Tcodec codec;
+    Tcodec codec("");
     const int before = codec.Count();
+    ASSERT_EQ(before, 0);
     codec.ParseLine("0x01 0x1F 00 00 Left ADC Volume");
     codec.ParseLine("0 12 0 0 Name with  blanks");
     codec.ParseLine("0 12 0 0 Second name for the same register");
@@ -239,4 +240,13 @@ TEST(Codec, RegisterNameLines) {
     EXPECT_FALSE(codec.Entry(0, 13).defined);
     EXPECT_FALSE(codec.Entry(2, 1).defined);
     EXPECT_EQ(codec.Defined().back(), std::make_pair(0, 12));
+}
+
+TEST(Codec, DeliveredRegisterFile) {
+    Tcodec codec(PT_FIXTURES_DIR "/../../data/aic_regs.txt");
+    EXPECT_GT(codec.Count(), 10);
+    EXPECT_EQ(codec.Entry(0, 0).name, "Page Select");
+    EXPECT_TRUE(codec.Entry(1, 1).defined);
+    Tcodec missing("/nonexistent/aic_regs.txt");
+    EXPECT_EQ(missing.Count(), 0) << "the file is optional";
 }

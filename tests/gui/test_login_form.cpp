@@ -1,0 +1,110 @@
+// The password dialog: wrong passwords keep it open with an empty field, a
+// right one logs in and remembers the password only when asked to.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "qt_dialog.h"
+#include "test_support.h"
+#include "u_access.h"
+#include "u_login_form.h"
+#include "u_registry.h"
+#include "u_setting.h"
+
+namespace {
+class Recording : public TqtDialog {
+public:
+    int MessageBox(const std::string& text, const std::string& caption, int) override {
+        messages.push_back({text, caption, 0});
+        return IDOK;
+    }
+    std::vector<RecordedMessage> messages;
+};
+
+// The delivered password table, copied so that nothing writes into the source tree.
+struct LoginForm : ::testing::Test {
+    TempHome home;
+    Recording port;
+    std::string dataDir = home.Home() + "/program-data/";
+    LoginForm() {
+        std::filesystem::create_directories(dataDir);
+        std::filesystem::copy_file(PT_FIXTURES_DIR "/../../data/passwords.dat", dataDir + "passwords.dat");
+        setenv("PTCONSOLE_DATA_DIR", dataDir.c_str(), 1);
+        unsetenv("PTCONSOLE_PASSWORD");
+    }
+    ~LoginForm() override { unsetenv("PTCONSOLE_DATA_DIR"); }
+
+    // Types into the running dialog, then presses OK (and Cancel if it is still open).
+    bool Run(Tlogin_form& form, const QStringList& attempts, bool save) {
+        QTimer::singleShot(0, &form, [&form, attempts, save] {
+            auto* field = form.findChild<QLineEdit*>("edtPwd");
+            form.findChild<QCheckBox*>("chkSavePw")->setChecked(save);
+            for (const QString& a : attempts) {
+                field->setText(a);
+                QTest::mouseClick(form.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+                if (!form.isVisible()) return;
+            }
+            QTest::mouseClick(form.findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
+        });
+        return form.Execute();
+    }
+};
+}  // namespace
+
+TEST_F(LoginForm, WrongPasswordKeepsDialogWithEmptyField) {
+    Tlogin_form form;
+    bool emptiedAfterWrong = false;
+    QTimer::singleShot(0, &form, [&] {
+        auto* field = form.findChild<QLineEdit*>("edtPwd");
+        field->setText("falsch");
+        QTest::mouseClick(form.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+        emptiedAfterWrong = form.isVisible() && field->text().isEmpty();
+        field->setText("sachbearbeiter");
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    EXPECT_TRUE(form.Execute());
+    EXPECT_TRUE(emptiedAfterWrong);
+    ASSERT_EQ(port.messages.size(), 1u);
+    EXPECT_EQ(port.messages[0].text, "Passwort nicht korrekt!");
+    EXPECT_EQ(port.messages[0].caption, "Hinweis");
+    EXPECT_EQ(Access().Level, 2);
+    EXPECT_FALSE(form.VoltageEditing());
+}
+
+TEST_F(LoginForm, SuffixLetterAndRememberedPassword) {
+    {
+        Tlogin_form form;
+        EXPECT_TRUE(Run(form, {"administratorV"}, true));
+        EXPECT_TRUE(form.VoltageEditing());
+        EXPECT_EQ(Access().Level, 3);
+    }
+    Tregistry reg(home.DataFolder());
+    const auto stored = reg.Read("pwd");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_FALSE(stored->empty());
+    EXPECT_EQ(stored->find("administrator"), std::string::npos) << "never readable as text";
+    {
+        // The next start offers the remembered password.
+        Tlogin_form form;
+        QString offered;
+        QTimer::singleShot(0, &form, [&] {
+            offered = form.findChild<QLineEdit*>("edtPwd")->text();
+            form.findChild<QCheckBox*>("chkSavePw")->setChecked(false);
+            QTest::mouseClick(form.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+        });
+        EXPECT_TRUE(form.Execute());
+        EXPECT_EQ(offered, "administratorV");
+    }
+    EXPECT_EQ(reg.Read("pwd").value_or("x"), "") << "unchecking forgets the password at the next login";
+    EXPECT_EQ(reg.Read("checked").value_or("x"), "0");
+}
+
+TEST_F(LoginForm, CancelEndsWithoutLogin) {
+    Tlogin_form form;
+    EXPECT_FALSE(Run(form, {}, false));
+}
