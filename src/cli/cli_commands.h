@@ -17,3 +17,6 @@ int CmdPorts(const TcliOptions& o, std::ostream& out, std::ostream& err);
 int CmdIdentify(const TcliOptions& o, std::ostream& out, std::ostream& err);
 // passwd --level N [--table FILE]: new password from PTCONSOLE_NEW_PASSWORD or the terminal.
 int CmdPasswd(const TcliOptions& o, std::ostream& out, std::ostream& err);
+// params read FILE.px | write FILE.px [--all] | show [FILE.px]: first-generation
+// parameters; writing needs a login (PTCONSOLE_PASSWORD or the terminal).
+int CmdParams(const TcliOptions& o, std::ostream& out, std::ostream& err);

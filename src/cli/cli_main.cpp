@@ -16,7 +16,10 @@ void Usage(std::ostream& out) {
            "commands:\n"
            "  ports       list the COM ports\n"
            "  identify    find the unit, identify it and print its versions and states\n"
-           "  passwd      --level N [--table FILE]: set the password of access level N\n";
+           "  passwd      --level N [--table FILE]: set the password of access level N\n"
+           "  params      read FILE.px: save the parameters of a PX710 in a file\n"
+           "              write FILE.px [--all]: write the changed (or all) parameters of a file\n"
+           "              show [FILE.px]: list the parameters of the file or the unit by page\n";
 }
 
 using Tcommand = int (*)(const TcliOptions&, std::ostream&, std::ostream&);
@@ -33,6 +36,7 @@ int main(int argc, char** argv) {
         {"ports", CmdPorts},
         {"identify", CmdIdentify},
         {"passwd", CmdPasswd},
+        {"params", CmdParams},
     };
     TcliOptions o;
     std::string command;

@@ -12,8 +12,8 @@ namespace {
 class Techo_device : public Tdevice {
 public:
     explicit Techo_device(std::unique_ptr<Tdevice> u) : unit(std::move(u)) {}
-    std::optional<Tanswer> Handle(const Trequest& r) override {
-        if (r.kind == Trequest::Tkind::Binary && r.cmd == CMD_ECHO) return Tanswer::Binary(r.cmd, r.payload);
+    Tanswers Handle(const Trequest& r) override {
+        if (r.kind == Trequest::Tkind::Binary && r.cmd == CMD_ECHO) return {Tanswer::Binary(r.cmd, r.payload)};
         return unit->Handle(r);
     }
 

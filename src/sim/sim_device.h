@@ -1,5 +1,5 @@
 #pragma once
-// The simulated unit: requests in, at most one answer out.
+// The simulated unit: requests in, answer frames out.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,11 +27,15 @@ struct Tanswer {
     std::vector<uint8_t> Encode(bool corrupt) const;
 };
 
+// The frames a request makes the unit send, in order; empty: it stays silent.
+// Most requests get one frame; a parameter read gets the count and then one
+// frame per item.
+using Tanswers = std::vector<Tanswer>;
+
 class Tdevice {
 public:
     virtual ~Tdevice() = default;
-    // nullopt: the unit stays silent.
-    virtual std::optional<Tanswer> Handle(const Trequest& r) = 0;
+    virtual Tanswers Handle(const Trequest& r) = 0;
 };
 
 // Simulator-only diagnostic command: the answer carries the request's payload.

@@ -2,6 +2,7 @@
 // controller answers "ac" text frames and the plain text commands.
 #include "sim_clock.h"
 #include "sim_device.h"
+#include "sim_gen1_params.h"
 
 namespace {
 
@@ -9,19 +10,25 @@ constexpr uint8_t NO_SIMULATION = 0xFF;
 
 class Tgen1_device : public Tdevice {
 public:
-    explicit Tgen1_device(Tsim_state& s) : st(s), dsp(s.dsp), lic(s.controller) {}
+    explicit Tgen1_device(Tsim_state& s) : st(s), dsp(s.dsp), lic(s.controller), params(s) {}
 
-    std::optional<Tanswer> Handle(const Trequest& r) override {
+    Tanswers Handle(const Trequest& r) override {
         switch (r.kind) {
-        case Trequest::Tkind::Binary: return Dsp(r);
-        case Trequest::Tkind::AsciiDsp: return DspText(r);
-        case Trequest::Tkind::AsciiLic: return lic.present ? Controller(r) : std::nullopt;
-        case Trequest::Tkind::Text: return lic.present ? TextCommand(r.keyword) : std::nullopt;
+        case Trequest::Tkind::Binary: return One(Dsp(r));
+        case Trequest::Tkind::AsciiDsp:
+            // The bootloader knows no text frames.
+            return !dsp.boot && Tparam_unit::IsDspCommand(r.cmd) ? params.Dsp(r) : Tanswers{};
+        case Trequest::Tkind::AsciiLic:
+            if (!lic.present) return {};
+            return Tparam_unit::IsControllerCommand(r.cmd) ? params.Controller(r) : One(Controller(r));
+        case Trequest::Tkind::Text: return lic.present ? One(TextCommand(r.keyword)) : Tanswers{};
         }
-        return std::nullopt;
+        return {};
     }
 
 private:
+    static Tanswers One(std::optional<Tanswer> a) { return a ? Tanswers{*a} : Tanswers{}; }
+
     std::optional<Tanswer> Dsp(const Trequest& r) {
         const auto ack = Tanswer::Binary(r.cmd, {});
         switch (r.cmd) {
@@ -89,19 +96,9 @@ private:
         return true;
     }
 
-    std::optional<Tanswer> DspText(const Trequest& r) {
-        // 37: take over the parameters just written.
-        if (r.cmd == 37 && !dsp.boot) return Tanswer::Ascii("cb", 37, {});
-        return std::nullopt;
-    }
-
     std::optional<Tanswer> Controller(const Trequest& r) {
         switch (r.cmd) {
         case 14: return Tanswer::Ascii("ca", 14, {lic.id.begin(), lic.id.end()});
-        case 35:
-            if (r.payload.size() != 2) return std::nullopt;
-            return Tanswer::Ascii("ca", 35, {r.payload[0], Item(r.payload[0], r.payload[1]),
-                                             Item(r.payload[0], r.payload[1] + 1)});
         case 25: return Tanswer::Ascii("ca", 25, ClockBytes());
         case 26: {
             if (r.payload.size() != 8) return std::nullopt;
@@ -114,11 +111,6 @@ private:
         case 27: return Tanswer::Ascii("ca", 27, {0x00, 0x00});
         default: return std::nullopt;
         }
-    }
-
-    uint8_t Item(int group, int item) const {
-        const auto it = lic.statusItems.find(std::to_string(group) + "/" + std::to_string(item));
-        return it == lic.statusItems.end() ? 0 : it->second;
     }
 
     // Second, minute, hour, 0, weekday (1 = Monday), day, month, year, each BCD.
@@ -145,6 +137,7 @@ private:
     Tsim_state& st;
     Tgen1_dsp_state& dsp;
     Tcontroller_state& lic;
+    Tparam_unit params;
 };
 
 }  // namespace

@@ -31,11 +31,11 @@ class Tgen2_device : public Tdevice {
 public:
     explicit Tgen2_device(Tsim_state& s) : st(s), d1(s.dsp1), d2(s.dsp2) {}
 
-    std::optional<Tanswer> Handle(const Trequest& r) override {
-        if (r.kind != Trequest::Tkind::Binary) return std::nullopt;
+    Tanswers Handle(const Trequest& r) override {
+        if (r.kind != Trequest::Tkind::Binary) return {};
         const auto p = Dsp1(r.cmd, r.payload);
-        if (!p) return std::nullopt;
-        return Tanswer::Binary(r.cmd, *p);
+        if (!p) return {};
+        return {Tanswer::Binary(r.cmd, *p)};
     }
 
 private:

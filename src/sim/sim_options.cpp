@@ -5,7 +5,9 @@
 #include <functional>
 #include <vector>
 
+#include "sim_para_file.h"
 #include "u_inifile.h"
+#include "u_misc.h"
 
 namespace {
 
@@ -127,6 +129,12 @@ const std::vector<Toption>& Options() {
          Flag([](Tctx& c) { c.s.dsp2.present = false; })},
         {"--temperature", "C", "CPU temperature of a PLUS in degrees Celsius, -60..195 (default 25)",
          Int<int>(-60, 195, [](Tctx& c) -> int& { return c.s.dsp2.temperature; })},
+        {"--para", "FILE", "parameter definitions that seed the PX710 stores (default: para.dat of the program data)",
+         [](const std::string& v, Tctx&) { return !v.empty(); }},  // read before everything else
+        {"--lowering", nullptr, "the PX710 controller reports lowering (108/4 = 1: release signal lowered)",
+         Flag([](Tctx& c) { SetParamByte(c.s.params.lic, STATUS_GROUP, ITEM_LOWERING, LOWERING_ON); })},
+        {"--commit-guard", "HEX8", "the 4 guard bytes the PX710 controller expects with a commit (default 5AA5C33C)",
+         [](const std::string& v, Tctx& c) { return ParseHexBytes(v, c.s.params.commitGuard.data(), 4); }},
         {"--no-clock", nullptr, "the unit has no clock (PLUS: clock-present byte 0; PX710: date/time all zeros)",
          Flag([](Tctx& c) { c.s.clock.present = false; })},
         {"--clock-offset", "S", "device clock minus PC clock in seconds (default 0)",
@@ -190,6 +198,27 @@ bool Pairs(int argc, char** argv, std::vector<std::pair<const Toption*, std::str
     return true;
 }
 
+// The stores start from the definitions; a file named on the command line
+// must be readable, the default one may be missing.
+bool Seed(const std::vector<std::pair<const Toption*, std::string>>& pairs, Trun_options& run, Tsim_state& state,
+          std::string& error) {
+    bool named = false;
+    run.paraPath = ProgramDataFolder() + "para.dat";
+    for (const auto& [o, v] : pairs) {
+        if (std::string(o->name) != "--para") continue;
+        run.paraPath = v;
+        named = true;
+    }
+    std::string text;
+    run.paraLoaded = ReadWholeFile(run.paraPath, text);
+    if (!run.paraLoaded && named) {
+        error = "cannot read parameter definitions " + run.paraPath;
+        return false;
+    }
+    if (run.paraLoaded) SeedParams(ParseParaDefinitions(text), state.params);
+    return true;
+}
+
 }  // namespace
 
 Tparse ParseCommandLine(int argc, char** argv, Trun_options& run, Tsim_state& state, std::string& error) {
@@ -197,6 +226,7 @@ Tparse ParseCommandLine(int argc, char** argv, Trun_options& run, Tsim_state& st
     if (!Pairs(argc, argv, pairs, error)) return Tparse::Bad;
     for (const auto& [o, v] : pairs)
         if (std::string(o->name) == "--help") return Tparse::Help;
+    if (!Seed(pairs, run, state, error)) return Tparse::Bad;
     Tctx ctx{run, state};
     for (const auto& [o, v] : pairs) {
         if (std::string(o->name) != "--state") continue;

@@ -19,11 +19,14 @@ struct Trun_options {
     std::string dumpPath;
     int baud = 0;             // output pacing, 10 bits per byte; 0 = as fast as possible
     Tfaults faults;
+    std::string paraPath;     // the parameter definitions the stores were seeded from
+    bool paraLoaded = false;  // false: the default file was missing, the stores start empty
 };
 
 enum class Tparse { Run, Help, Bad };
 
-// Loads --state first (when given), then applies every other option on top,
-// so that an option always wins over the file.
+// Seeds the parameter stores from the definitions (--para, else para.dat in
+// the program data folder), loads --state over them (when given), then
+// applies every other option on top, so that an option always wins over the file.
 Tparse ParseCommandLine(int argc, char** argv, Trun_options& run, Tsim_state& state, std::string& error);
 std::string HelpText();

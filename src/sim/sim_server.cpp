@@ -63,7 +63,17 @@ bool Tserver::Start() {
     std::fflush(stdout);
     Say("PX710" + std::string(state.generation == 2 ? "-PLUS" : "") + " on " + pty.SlavePath() + " as COM" +
         std::to_string(run.com));
+    if (state.generation == 1) SayParameters();
     return true;
+}
+
+void Tserver::SayParameters() const {
+    const Tparams_state& p = state.params;
+    if (!run.paraLoaded) Say("no parameter definitions at " + run.paraPath + ": the stores hold only what the state gives");
+    Say("parameters: " + std::to_string(p.lic.size()) + " controller items, " + std::to_string(p.dsp.size()) +
+        " DSP items");
+    // The count of a read is one byte.
+    if (p.lic.size() > 255 || p.dsp.size() > 255) Say("a read sends only the first 255 items of a side");
 }
 
 void Tserver::Serve() {
@@ -126,16 +136,18 @@ void Tserver::Answer(const Trequest& r, Ttime now) {
     ++state.counters.received[r.Key()];
     ++framesThisRun;
     // The unit acts on a request even when its answer is then lost on the line.
-    const std::optional<Tanswer> a = device->Handle(r);
+    const Tanswers answers = device->Handle(r);
     const Tfaults& f = run.faults;
     const bool drop = f.dropEvery > 0 && ++requestNo % static_cast<uint64_t>(f.dropEvery) == 0;
-    if (a && drop) ++state.counters.dropped;
-    if (a && !drop) {
+    if (drop && !answers.empty()) ++state.counters.dropped;
+    // Every frame of the answer leaves through the paced output, in order.
+    for (size_t i = 0; !drop && i < answers.size(); ++i) {
+        const Tanswer& a = answers[i];
         const bool corrupt =
-            a->Framed() && f.corruptEvery > 0 && ++framedAnswerNo % static_cast<uint64_t>(f.corruptEvery) == 0;
+            a.Framed() && f.corruptEvery > 0 && ++framedAnswerNo % static_cast<uint64_t>(f.corruptEvery) == 0;
         if (corrupt) ++state.counters.corrupted;
         ++state.counters.answered;
-        output.Queue(a->Encode(corrupt), now + milliseconds(f.delayMs));
+        output.Queue(a.Encode(corrupt), now + milliseconds(f.delayMs));
     }
     if (f.disconnectAfter > 0 && framesThisRun >= static_cast<uint64_t>(f.disconnectAfter)) {
         Say("disconnecting after " + std::to_string(framesThisRun) + " frames");

@@ -24,6 +24,7 @@ private:
     using Ttime = std::chrono::steady_clock::time_point;
     bool Start();
     bool Register(std::string& error);
+    void SayParameters() const;
     void Unregister();
     void Serve();
     bool ReadInput(Ttime now);

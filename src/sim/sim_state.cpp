@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "sim_params_json.h"
+
 using nlohmann::json;
 
 namespace {
@@ -30,7 +32,6 @@ void DefaultGen1Dsp(Tgen1_dsp_state& d) {
 
 void DefaultController(Tcontroller_state& c) {
     c.id = {0x01, 0x2C, 0x5F, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
-    c.statusItems = {{"108/4", 0}, {"108/5", 0}, {"108/11", 1}};
 }
 
 bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
@@ -148,7 +149,8 @@ json StateToJson(const Tsim_state& s) {
                        {"mainVersion", c.mainVersion}, {"mainSuffix128", c.mainSuffix128},
                        {"coVersion", c.coVersion},     {"bootVersion", c.bootVersion},
                        {"hw", c.hw},                   {"errorMain", c.errorMain},
-                       {"errorCo", c.errorCo},         {"statusItems", c.statusItems}};
+                       {"errorCo", c.errorCo}};
+    ParamsToJson(s.params, j);
     json d1 = PlusDspJson(s.dsp1);
     d1["opState"] = s.dsp1.opState;
     d1["eventCount"] = s.dsp1.eventCount;

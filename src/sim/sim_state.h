@@ -1,13 +1,15 @@
 #pragma once
 // Everything the simulated unit knows about itself: generation, versions,
-// texts, status values, clock and the counters of what it received. Loaded
-// from and dumped to JSON (see docs/simulator.md for the shape).
+// texts, status values, parameter stores, clock and the counters of what it
+// received. Loaded from and dumped to JSON (see docs/simulator.md for the shape).
 #include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "sim_params.h"
 
 // Firmware version of a second-generation signal processor.
 struct Tfw_version {
@@ -40,8 +42,6 @@ struct Tcontroller_state {
     std::string hw = "01 00 02 01 01 00 02 03 00 01 04 00 01 00 01";
     std::string errorMain = "00000000";
     std::string errorCo = "00000000";
-    // Status items answered by command 35, keyed "group/item".
-    std::map<std::string, uint8_t> statusItems;
 };
 
 // Common identification of both second-generation signal processors.
@@ -87,6 +87,7 @@ struct Tsim_state {
     Tclock_state clock;
     Tgen1_dsp_state dsp;
     Tcontroller_state controller;
+    Tparams_state params;                    // PX710 parameter stores, seeded from para.dat
     Tdsp1_state dsp1;
     Tdsp2_state dsp2;
     Tcounters counters;

@@ -2,6 +2,7 @@
 // for its type and range before anything is taken over.
 #include <limits>
 
+#include "sim_params_json.h"
 #include "sim_state.h"
 
 using nlohmann::json;
@@ -107,17 +108,6 @@ bool ReadGen1(Treader& r, const json& j, Tsim_state& s) {
           r.Text(*o, "errorCo", c.errorCo, ValidHex8, w)))
         return false;
     if (!id.empty()) ParseHexBytes(id, c.id.data(), c.id.size());
-    if (o->contains("statusItems")) {
-        const json& items = (*o)["statusItems"];
-        if (!items.is_object()) return r.Fail(w + "statusItems: object expected");
-        std::map<std::string, uint8_t> tmp;
-        for (auto it = items.begin(); it != items.end(); ++it) {
-            uint8_t v = 0;
-            if (it.key().size() > 16 || !r.Int(items, it.key().c_str(), v, 0, 255, w + "statusItems.")) return false;
-            tmp[it.key()] = v;
-        }
-        c.statusItems = tmp;
-    }
     return true;
 }
 
@@ -182,7 +172,8 @@ bool StateFromJson(const json& j, Tsim_state& out, std::string& error) {
                     (!clock || (r.Bool(*clock, "present", s.clock.present, "clock.") &&
                                 r.Int(*clock, "offsetSeconds", s.clock.offsetSeconds, -maxOffset, maxOffset,
                                       "clock."))) &&
-                    ReadGen1(r, j, s) && ReadGen2(r, j, s) && ReadCounters(r, j, s);
+                    ReadGen1(r, j, s) && ReadGen2(r, j, s) && ReadCounters(r, j, s) &&
+                    ParamsFromJson(j, s.params, r.error);
     if (!ok) {
         error = r.error;
         return false;

@@ -287,7 +287,7 @@ TEST_F(Pxsim, TextCommandsPlaceTheConfiguredTextsWhereTheProgramReadsThem) {
 TEST_F(Pxsim, FirstGenerationStatusAndSimulationCommands) {
     const std::string state = WriteFile("state.json", R"({"generation": 1,
         "dsp": {"activeMaskA": 5, "activeMaskB": 2, "shutdownMask": 33, "loweringMask": 4, "values": [1, 2, 3, 4, 5]},
-        "controller": {"statusItems": {"108/4": 7, "108/5": 9}}})");
+        "params": {"lic": {"108/4": {"value": [7]}, "108/5": {"value": [9]}}}})");
     Start({"--state", state});
     line.SendBinary(8);
     Tframe f = line.ReceiveBinary();
@@ -326,6 +326,325 @@ TEST_F(Pxsim, FirstGenerationStatusAndSimulationCommands) {
     EXPECT_EQ(f.payload[35], 0);
     EXPECT_EQ(f.payload[36], 1);
     EXPECT_EQ(f.payload[37], 0xFF);
+}
+
+// ------------------------------------------------------------ first-generation parameters
+
+// The answer of a text frame to the unit, decoded; empty when none came.
+bool ReceiveAscii(Tline& l, const std::string& prefix, uint8_t cmd, Bytes& payload) {
+    frame::TasciiFrame f;
+    if (frame::DecodeAscii(l.ReceiveLine(), prefix, cmd, f) != frame::TasciiError::None) return false;
+    payload = f.payload;
+    return true;
+}
+
+std::string AnswerPrefix(const std::string& to) { return to == "ac" ? "ca" : "cb"; }
+
+Bytes Ask(Tline& l, const std::string& to, uint8_t cmd, const Bytes& payload = {}) {
+    l.SendAscii(to, cmd, payload);
+    Bytes answer;
+    EXPECT_TRUE(ReceiveAscii(l, AnswerPrefix(to), cmd, answer)) << to << " " << int(cmd);
+    return answer;
+}
+
+// A whole read: the count frame, then that many item frames of the same command.
+std::vector<Bytes> ReadItems(Tline& l, const std::string& to, uint8_t cmd) {
+    const Bytes count = Ask(l, to, cmd);
+    std::vector<Bytes> items;
+    if (count.size() != 1) {
+        ADD_FAILURE() << "count frame of " << count.size() << " bytes";
+        return items;
+    }
+    for (int i = 0; i < count[0]; ++i) {
+        Bytes item;
+        if (!ReceiveAscii(l, AnswerPrefix(to), cmd, item)) {
+            ADD_FAILURE() << "item frame " << i << " of " << int(count[0]) << " missing";
+            break;
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
+// Group, item, rights, the value bytes, four reserved bytes.
+Bytes WritePayload(uint8_t group, uint8_t item, uint8_t rights, const Bytes& value) {
+    Bytes p{group, item, rights};
+    p.insert(p.end(), value.begin(), value.end());
+    p.insert(p.end(), 4, 0);
+    return p;
+}
+
+// Nine code bytes, then the level.
+Bytes LevelPayload(uint8_t level) {
+    Bytes p{'s', 'e', 'c', 'r', 'e', 't', 0, 0, 0};
+    p.push_back(level);
+    return p;
+}
+
+constexpr uint8_t READ = 1, WRITE = 2, LEVEL = 18, HOLD = 22, STATUS = 35, COMMIT = 99;
+constexpr uint8_t DSP_READ = 16, DSP_WRITE = 17, DSP_STORE = 37;
+const Bytes ACCEPTED{1}, REFUSED{2};
+
+// A request the unit must leave unanswered: the next answer on the line is
+// that of the hold command sent behind it.
+void ExpectNoAnswer(Tline& l, const std::string& to, uint8_t cmd, const Bytes& payload) {
+    l.SendAscii(to, cmd, payload);
+    EXPECT_EQ(Ask(l, "ac", HOLD), ACCEPTED) << "answer to " << to << " " << int(cmd);
+}
+
+// Every item of the store in its own frame, group by group and item by item,
+// with the value length of its type, exactly as the dump shows the store.
+void ExpectReadMatchesStore(const std::vector<Bytes>& frames, const nlohmann::json& store) {
+    ASSERT_EQ(frames.size(), store.size());
+    std::pair<int, int> last{-1, -1};
+    for (const Bytes& f : frames) {
+        ASSERT_GE(f.size(), 4u);
+        const std::pair<int, int> at{f[0], f[1]};
+        EXPECT_LT(last, at) << "order";
+        last = at;
+        const std::string key = std::to_string(f[0]) + "/" + std::to_string(f[1]);
+        ASSERT_TRUE(store.contains(key)) << key;
+        EXPECT_EQ(f[2], store[key]["rights"]) << key;
+        EXPECT_EQ(Bytes(f.begin() + 3, f.end()), store[key]["value"].get<Bytes>()) << key;
+    }
+}
+
+TEST_F(Pxsim, ReadOfBothSidesSendsEverySeededItem) {
+    Start({"--gen", "1"});
+    const std::vector<Bytes> lic = ReadItems(line, "ac", READ);
+    const std::vector<Bytes> dsp = ReadItems(line, "bc", DSP_READ);
+    const nlohmann::json dump = sim->StopAndDump();
+    EXPECT_GT(lic.size(), 50u);
+    EXPECT_GT(dsp.size(), 20u);
+    ExpectReadMatchesStore(lic, dump["params"]["lic"]);
+    ExpectReadMatchesStore(dsp, dump["params"]["dsp"]);
+    // Controller groups only on one side, DSP groups only on the other.
+    for (const Bytes& f : lic) {
+        EXPECT_GE(f[0], 100);
+    }
+    for (const Bytes& f : dsp) {
+        EXPECT_LT(f[0], 100);
+    }
+    EXPECT_EQ(dump["counters"]["answered"], lic.size() + dsp.size() + 2);
+}
+
+TEST_F(Pxsim, SeedingFollowsTheDefinitionLines) {
+    Start({"--gen", "1", "--para", std::string(PT_FIXTURES_DIR) + "/pxsim/para.dat"});
+    const nlohmann::json p = sim->StopAndDump()["params"];
+    struct Tseed {
+        const char* side;
+        const char* key;
+        Bytes value;
+        int rights;
+    };
+    const Tseed expected[] = {
+        {"dsp", "1/2", {30}, 15},                   // the minimum
+        {"dsp", "1/3", {0xEC}, 15},                 // -20 as a signed byte
+        {"dsp", "6/4", {0x90, 0x01}, 15},           // 400, low byte first
+        {"dsp", "6/5", {0}, 15},                    // no limits given
+        {"lic", "101/13", {0x22, 0, 0x06, 0}, 13},  // BCD 22:00-06:00, installer may only read
+        {"lic", "104/1", {2}, 15},                  // the later definition wins; key 0 is below its minimum
+        {"lic", "104/2", {5}, 15},                  // first key 1 below the minimum 5
+        {"lic", "104/3", {0x22, 0, 0x06, 0}, 15},
+        {"lic", "104/4", {0, 0, 0, 0, 0}, 15},
+        {"lic", "104/5", {1, 3, 26, 8, 0, 0}, 15},
+        {"lic", "104/7", {3}, 15},                  // 20 fields are still a line
+        {"lic", "108/1", {1}, 15},                  // maintenance off
+        {"lic", "108/4", {0}, 15},                  // no lowering
+        {"lic", "108/11", {1}, 15},                 // automatic summer time
+    };
+    size_t dsp = 0, lic = 0;
+    for (const Tseed& e : expected) {
+        SCOPED_TRACE(std::string(e.side) + " " + e.key);
+        ++(std::string(e.side) == "dsp" ? dsp : lic);
+        ASSERT_TRUE(p[e.side].contains(e.key));
+        EXPECT_EQ(p[e.side][e.key]["value"].get<Bytes>(), e.value);
+        EXPECT_EQ(p[e.side][e.key]["rights"], e.rights);
+    }
+    // Short lines, comments, item 0 or above 100, type 8, group 300, 21 fields
+    // and everything after #DISPLAY define nothing.
+    EXPECT_EQ(p["dsp"].size(), dsp) << p["dsp"].dump();
+    EXPECT_EQ(p["lic"].size(), lic) << p["lic"].dump();
+}
+
+struct TwriteCase {
+    const char* what;
+    uint8_t level;   // 255: no level transmitted yet
+    uint8_t group, item, rights;
+    Bytes value;
+    Bytes answer;
+};
+
+TEST_F(Pxsim, ControllerWritesFollowTheAccessLevel) {
+    Start({"--gen", "1"});
+    // 101/7 and 101/9 start with rights 15, 101/13 with 0b1101, 106/1 with 0b0111.
+    const TwriteCase cases[] = {
+        {"no level yet", 255, 101, 7, 15, {30}, REFUSED},
+        {"installer, full rights", 1, 101, 7, 15, {31}, ACCEPTED},
+        {"installer, installer read only", 1, 101, 13, 13, {0x21, 0, 0x05, 0x30}, REFUSED},
+        {"installer, clerk read only", 1, 106, 1, 7, {3}, REFUSED},
+        {"installer changes the rights", 1, 101, 9, 12, {1}, REFUSED},
+        {"clerk, installer read only", 2, 101, 13, 13, {0x21, 0, 0x05, 0x30}, ACCEPTED},
+        {"clerk, clerk read only", 2, 106, 1, 7, {3}, REFUSED},
+        {"clerk changes the rights", 2, 101, 9, 12, {1}, ACCEPTED},
+        {"denied", 0, 101, 7, 15, {32}, REFUSED},
+        {"administrator, clerk read only", 3, 106, 1, 15, {3}, ACCEPTED},
+        {"unknown item", 3, 101, 99, 15, {1}, REFUSED},
+        {"unknown group", 3, 109, 1, 15, {1}, REFUSED},
+        {"DSP group over the controller", 3, 1, 1, 15, {1}, REFUSED},
+    };
+    for (const TwriteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.level != 255) {
+            EXPECT_EQ(Ask(line, "ac", LEVEL, LevelPayload(c.level)), Bytes{c.level});
+        }
+        EXPECT_EQ(Ask(line, "ac", WRITE, WritePayload(c.group, c.item, c.rights, c.value)), c.answer);
+    }
+    // A short level frame and a write whose length does not fit the type get no answer.
+    ExpectNoAnswer(line, "ac", LEVEL, {});
+    ExpectNoAnswer(line, "ac", WRITE, WritePayload(101, 7, 15, {1, 2}));
+
+    const nlohmann::json dump = sim->StopAndDump();
+    const nlohmann::json& lic = dump["params"]["lic"];
+    EXPECT_EQ(lic["101/7"]["value"], Bytes{31});
+    EXPECT_EQ(lic["101/13"]["value"], (Bytes{0x21, 0, 0x05, 0x30}));
+    EXPECT_EQ(lic["101/9"]["rights"], 12);
+    EXPECT_EQ(lic["106/1"]["value"], Bytes{3});
+    EXPECT_EQ(lic["106/1"]["rights"], 15);
+    EXPECT_EQ(dump["accessLevel"], 3);
+    const nlohmann::json& log = dump["writes"];
+    ASSERT_EQ(log.size(), std::size(cases));
+    for (size_t i = 0; i < log.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(log[i]["side"], "lic");
+        EXPECT_EQ(log[i]["group"], cases[i].group);
+        EXPECT_EQ(log[i]["item"], cases[i].item);
+        EXPECT_EQ(log[i]["value"].get<Bytes>(), cases[i].value);
+        EXPECT_EQ(log[i]["accepted"], cases[i].answer == ACCEPTED);
+    }
+    EXPECT_EQ(log[0]["refusal"], "access");
+    EXPECT_EQ(log[10]["refusal"], "unknown");
+}
+
+TEST_F(Pxsim, MaintenanceCommitAndHold) {
+    Start({"--gen", "1", "--commit-guard", "0102a0b0"});
+    EXPECT_EQ(Ask(line, "ac", LEVEL, LevelPayload(1)), Bytes{1});
+    for (uint8_t v : {0, 0, 1, 0, 1}) EXPECT_EQ(Ask(line, "ac", WRITE, WritePayload(108, 1, 15, {v})), ACCEPTED);
+    EXPECT_EQ(Ask(line, "ac", COMMIT, {0x01, 0x02, 0xA0, 0xB0}), ACCEPTED);
+    ExpectNoAnswer(line, "ac", COMMIT, {0x5A, 0xA5, 0xC3, 0x3C});  // the usual guard is not this unit's
+    ExpectNoAnswer(line, "ac", COMMIT, {0x01, 0x02, 0xA0});
+    const nlohmann::json dump = sim->StopAndDump();
+    EXPECT_EQ(dump["maintenance"]["on"], 2);
+    EXPECT_EQ(dump["maintenance"]["off"], 2);
+    EXPECT_EQ(dump["commits"], 1);
+    EXPECT_EQ(dump["received"]["ac:99"], 3);
+    EXPECT_EQ(dump["commitGuard"], "0102A0B0");
+    EXPECT_EQ(dump["params"]["lic"]["108/1"]["value"], Bytes{1});
+}
+
+TEST_F(Pxsim, DefaultCommitGuard) {
+    Start({"--gen", "1"});
+    EXPECT_EQ(Ask(line, "ac", COMMIT, {0x5A, 0xA5, 0xC3, 0x3C}), ACCEPTED);
+    ExpectNoAnswer(line, "ac", COMMIT, {0x5A, 0xA5, 0xC3, 0x3D});
+    EXPECT_EQ(sim->StopAndDump()["commits"], 1);
+}
+
+TEST_F(Pxsim, StatusItemsShowLoweringAndSummerTime) {
+    for (bool lowering : {false, true}) {
+        SCOPED_TRACE(lowering ? "--lowering" : "no lowering");
+        std::vector<std::string> args{"--gen", "1"};
+        if (lowering) args.push_back("--lowering");
+        SimProcess s(args, COM, home.Home());
+        ASSERT_TRUE(s.Started());
+        Tline l;
+        ASSERT_TRUE(l.Open(s.Device()));
+        EXPECT_EQ(Ask(l, "ac", STATUS, {108, 4}), (Bytes{108, static_cast<uint8_t>(lowering ? 1 : 0), 0}));
+        EXPECT_EQ(Ask(l, "ac", STATUS, {108, 11}), (Bytes{108, 1, 0}));
+        EXPECT_EQ(s.StopAndDump()["lowering"], lowering);
+    }
+}
+
+TEST_F(Pxsim, DspParametersWriteAndStore) {
+    Start({"--gen", "1"});
+    // 6/4 is a 16-bit item, 1/5 a byte: its second byte is not kept.
+    EXPECT_EQ(Ask(line, "bc", DSP_WRITE, WritePayload(6, 4, 15, {0x34, 0x12})), ACCEPTED);
+    EXPECT_EQ(Ask(line, "bc", DSP_WRITE, WritePayload(1, 5, 13, {200, 99})), ACCEPTED);
+    EXPECT_EQ(Ask(line, "bc", DSP_WRITE, WritePayload(1, 99, 15, {1, 0})), REFUSED);
+    ExpectNoAnswer(line, "bc", DSP_WRITE, WritePayload(1, 5, 15, {1}));  // one value byte only
+    EXPECT_TRUE(Ask(line, "bc", DSP_STORE).empty());
+    std::map<std::pair<int, int>, Bytes> read;
+    for (const Bytes& f : ReadItems(line, "bc", DSP_READ)) read[{f[0], f[1]}] = f;
+    EXPECT_EQ(read[std::make_pair(6, 4)], (Bytes{6, 4, 15, 0x34, 0x12}));
+    EXPECT_EQ(read[std::make_pair(1, 5)], (Bytes{1, 5, 13, 200}));
+
+    const nlohmann::json dump = sim->StopAndDump();
+    EXPECT_EQ(dump["dspStores"], 1);
+    ASSERT_EQ(dump["writes"].size(), 3u);
+    EXPECT_EQ(dump["writes"][1]["side"], "dsp");
+    EXPECT_EQ(dump["writes"][1]["value"], (Bytes{200, 99}));
+    EXPECT_EQ(dump["writes"][2]["refusal"], "unknown");
+}
+
+TEST_F(Pxsim, LoweringLocksTheDspOnOlderFirmware) {
+    struct Tcase {
+        std::vector<std::string> args;
+        Bytes answer;
+    };
+    const Tcase cases[] = {
+        {{"--gen", "1", "--lowering", "--main-version", "01.25.01a"}, REFUSED},
+        {{"--gen", "1", "--main-version", "01.25.01a"}, ACCEPTED},
+        {{"--gen", "1", "--lowering", "--main-version", "01.25.02a"}, ACCEPTED},
+    };
+    for (const Tcase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        SimProcess s(c.args, COM, home.Home());
+        ASSERT_TRUE(s.Started());
+        Tline l;
+        ASSERT_TRUE(l.Open(s.Device()));
+        EXPECT_EQ(Ask(l, "bc", DSP_WRITE, WritePayload(1, 4, 15, {40, 0})), c.answer);
+        const nlohmann::json dump = s.StopAndDump();
+        EXPECT_EQ(dump["params"]["dsp"]["1/4"]["value"], Bytes{static_cast<uint8_t>(c.answer == ACCEPTED ? 40 : 30)});
+        EXPECT_EQ(dump["writes"][0].value("refusal", ""), c.answer == REFUSED ? "lowering" : "");
+    }
+}
+
+TEST_F(Pxsim, WrittenValuesSurviveTheStateFile) {
+    Start({"--gen", "1"});
+    EXPECT_EQ(Ask(line, "ac", LEVEL, LevelPayload(3)), Bytes{3});
+    EXPECT_EQ(Ask(line, "ac", WRITE, WritePayload(108, 2, 14, {24, 12, 25, 17, 30, 5})), ACCEPTED);
+    EXPECT_EQ(Ask(line, "bc", DSP_WRITE, WritePayload(6, 6, 15, {0xD0, 0x07})), ACCEPTED);
+    const std::string state = WriteFile("unit.json", sim->StopAndDump().dump());
+
+    // The stores of the file replace the seeded values; an option still wins.
+    SimProcess again({"--state", state, "--lowering"}, COM, home.Home());
+    ASSERT_TRUE(again.Started());
+    Tline l;
+    ASSERT_TRUE(l.Open(again.Device()));
+    std::map<std::pair<int, int>, Bytes> lic, dsp;
+    for (const Bytes& f : ReadItems(l, "ac", READ)) lic[{f[0], f[1]}] = f;
+    for (const Bytes& f : ReadItems(l, "bc", DSP_READ)) dsp[{f[0], f[1]}] = f;
+    EXPECT_EQ(lic[std::make_pair(108, 2)], (Bytes{108, 2, 14, 24, 12, 25, 17, 30, 5}));
+    EXPECT_EQ(dsp[std::make_pair(6, 6)], (Bytes{6, 6, 15, 0xD0, 0x07}));
+    EXPECT_EQ(Ask(l, "ac", STATUS, {108, 4}), (Bytes{108, 1, 0}));
+    const nlohmann::json dump = again.StopAndDump();
+    EXPECT_EQ(dump["writes"].size(), 2u);
+    EXPECT_EQ(dump["accessLevel"], 3);
+    EXPECT_TRUE(dump["lowering"].get<bool>());
+}
+
+TEST_F(Pxsim, StateFileGivesItemsBeyondTheDefinitions) {
+    const std::string state = WriteFile("state.json", R"({"generation": 1, "lowering": true,
+        "params": {"lic": {"108/5": {"value": [6]}, "150/3": {"value": [1, 2], "rights": 4}},
+                   "dsp": {"1/2": {"rights": 5}}}})");
+    Start({"--state", state, "--para", std::string(PT_FIXTURES_DIR) + "/pxsim/para.dat"});
+    EXPECT_EQ(Ask(line, "ac", STATUS, {108, 4}), (Bytes{108, 1, 6}));
+    EXPECT_EQ(Ask(line, "ac", LEVEL, LevelPayload(3)), Bytes{3});
+    // A two-byte value makes a 16-bit item.
+    EXPECT_EQ(Ask(line, "ac", WRITE, WritePayload(150, 3, 4, {9, 8})), ACCEPTED);
+    const nlohmann::json dump = sim->StopAndDump();
+    EXPECT_EQ(dump["params"]["lic"]["150/3"]["value"], (Bytes{9, 8}));
+    EXPECT_EQ(dump["params"]["dsp"]["1/2"]["rights"], 5);
+    EXPECT_EQ(dump["params"]["dsp"]["1/2"]["value"], Bytes{30});  // only the rights were given
 }
 
 // ------------------------------------------------------------ second generation
@@ -511,6 +830,38 @@ TEST_F(Pxsim, PacedOutputNeverOutrunsTheBaudRate) {
     EXPECT_GE(took, (all.size() - 1) * 10.0 / 38400 - 0.002);
 }
 
+// A parameter read is one answer of many frames: each frame leaves through
+// the paced output and counts for the corruption switch; a dropped read sends none.
+TEST_F(Pxsim, FaultsAndPacingActOnEveryFrameOfARead) {
+    Start({"--gen", "1", "--baud", "38400", "--corrupt-every", "2", "--drop-every", "2"});
+    const auto start = steady_clock::now();
+    line.SendAscii("ac", 1);
+    size_t bytes = 0, bad = 0, frames = 0;
+    int count = -1;
+    while (count < 0 || frames < static_cast<size_t>(count) + 1) {
+        const std::string l = line.ReceiveLine();
+        ASSERT_FALSE(l.empty()) << "after " << frames << " frames";
+        bytes += l.size();
+        frame::TasciiFrame f;
+        const frame::TasciiError e = frame::DecodeAscii(l, "ca", 1, f);
+        EXPECT_EQ(e, frames % 2 == 1 ? frame::TasciiError::BadChecksum : frame::TasciiError::None) << frames;
+        if (e != frame::TasciiError::None) ++bad;
+        if (frames++ == 0) count = f.payload.at(0);
+    }
+    const double took = duration<double>(steady_clock::now() - start).count();
+    EXPECT_GE(took, (bytes - 1) * 10.0 / 38400 - 0.002);
+    line.SendAscii("ac", 1);  // dropped whole
+    line.SendAscii("ac", 14);
+    frame::TasciiFrame id;
+    const bool idBad = frames % 2 == 1;  // the count of framed answers goes on
+    EXPECT_EQ(frame::DecodeAscii(line.ReceiveLine(), "ca", 14, id),
+              idBad ? frame::TasciiError::BadChecksum : frame::TasciiError::None);
+    const nlohmann::json dump = sim->StopAndDump();
+    EXPECT_EQ(dump["counters"]["corrupted"], bad + (idBad ? 1 : 0));
+    EXPECT_EQ(dump["counters"]["dropped"], 1);
+    EXPECT_EQ(dump["counters"]["answered"], frames + 1);
+}
+
 TEST_F(Pxsim, DelayedAnswerNeverComesEarly) {
     Start({"--delay-ms", "300"});
     const auto start = steady_clock::now();
@@ -582,6 +933,10 @@ TEST_F(Pxsim, BadUsageEndsWithExitCode2) {
     const std::string notJson = WriteFile("broken.json", "{\"generation\": ");
     const std::string wrongType = WriteFile("type.json", R"({"controller": {"mainVersion": 12}})");
     const std::string outOfRange = WriteFile("range.json", R"({"generation": 3})");
+    const std::string wrongSide = WriteFile("side.json", R"({"params": {"dsp": {"101/1": {"value": [1]}}}})");
+    const std::string threeBytes = WriteFile("three.json", R"({"params": {"lic": {"150/1": {"value": [1, 2, 3]}}}})");
+    const std::string badRights = WriteFile("rights.json", R"({"params": {"lic": {"101/1": {"rights": 16}}}})");
+    const std::string badWrites = WriteFile("writes.json", R"({"writes": [{"side": "lic", "group": 101}]})");
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"},
         {"--gen", "3"},
@@ -598,6 +953,12 @@ TEST_F(Pxsim, BadUsageEndsWithExitCode2) {
         {"--state", notJson},
         {"--state", wrongType},
         {"--state", outOfRange},
+        {"--state", wrongSide},
+        {"--state", threeBytes},
+        {"--state", badRights},
+        {"--state", badWrites},
+        {"--para", home.Home() + "/missing.dat"},
+        {"--commit-guard", "5AA5C3"},
     };
     for (const auto& c : cases) EXPECT_EQ(RunPxsim(c), 2) << testing::PrintToString(c);
     EXPECT_EQ(RunPxsim({"--help"}), 0);

@@ -132,6 +132,18 @@ bool Tdsp::UpdateValues() {
     return true;
 }
 
+bool Tdsp::StoreParameters() {
+    try {
+        proto.ClearPayload();
+        proto.RxTimeout = 500ms;
+        proto.cmd = 37;
+        return proto.Transceive(MODE_ASCII, HEADER_PC_DSP);
+    } catch (const std::exception& e) {
+        ReportException("Tdsp.StoreParameters", e.what());
+        return false;
+    }
+}
+
 bool Tdsp::IsSignalActive(int mask, int k) const {
     if (!proto.SupportsCurrentVolume() || k < 0 || k > 7) return false;
     return ((mask == 0 ? ActiveMaskA : ActiveMaskB) >> k) & 1;

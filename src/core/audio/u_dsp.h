@@ -1,11 +1,13 @@
 #pragma once
 // The DSP board of the first-generation unit, reached directly through the
-// protocol object: identification, state block, level table and the
-// command-35 queries that the polling job reads.
+// protocol object: identification, state block, level table, the
+// command-35 queries that the polling job reads and the parameter catalogue.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "u_para.h"
 
 class Tproto;
 
@@ -23,6 +25,8 @@ public:
     bool UpdateActiveSignalInfo();         // command 35, item 6 selector 10
     bool UpdateLoweringAndShutdownInfo();  // command 35, item 6 selector 9
     bool UpdateValues();                   // command 35, items 1..4 selector 2, item 5 selector 3
+    // Command 37: the DSP takes the parameters written before into its store.
+    bool StoreParameters();
     // mask 0: A, 1: B; bit k.
     bool IsSignalActive(int mask, int k) const;
     // Bit k of the shutdown mask; k = 5: any bit.
@@ -48,6 +52,9 @@ public:
     uint8_t ActiveMaskA = 0, ActiveMaskB = 0;
     uint8_t LoweringMask = 0, ShutdownMask = 0;
     std::array<uint8_t, 5> Values{};
+
+    // The DSP's parameter catalogue.
+    Tpara para{true};
 
 private:
     bool Query(uint8_t item, uint8_t selector);

@@ -155,7 +155,7 @@ void Tablauf::FirstGenerationRound() {
     px.lic.ReadId();
     if (px.proto.SupportsCurrentVolume()) {
         if (statusRound % 3 == 0) {
-            px.lic.ReadLoweringInfo();
+            px.lic.UpdateLoweringInfo();
             dsp.UpdateLoweringAndShutdownInfo();
             dsp.UpdateActiveSignalInfo();
             dsp.UpdateValues();

@@ -65,3 +65,20 @@ private:
     uint8_t clockRound = 0;
     std::thread thread;
 };
+
+// Pauses the polling job for its own lifetime, so that every way out of a
+// transfer continues the job again. Does nothing without a job.
+class TjobPause {
+public:
+    explicit TjobPause(Tablauf* job) : job(job) {
+        if (job) job->Stop();
+    }
+    ~TjobPause() {
+        if (job) job->Continue();
+    }
+    TjobPause(const TjobPause&) = delete;
+    TjobPause& operator=(const TjobPause&) = delete;
+
+private:
+    Tablauf* job;
+};

@@ -3,6 +3,10 @@
 Tpx710::Tpx710() : dsp(proto), lic(proto) {
     proto.DeviceConnected = [this] { return IsConnected(); };
     proto.DspBootMode = [this] { return dsp.BootMode; };
+    for (Tpara* p : {&dsp.para, &lic.para}) {
+        p->proto = &proto;
+        p->device = this;
+    }
 }
 
 bool Tpx710::Connect(int port, int parity, bool search) { return proto.Init(port, 38400, parity, search); }

@@ -1,9 +1,15 @@
 #pragma once
 // The first-generation device object: the protocol object, the DSP board and
-// the controller. A unit counts as connected when either answered.
+// the controller with their parameter catalogues. A unit counts as connected
+// when either side answered.
+#include <functional>
+#include <string>
+
 #include "u_dsp.h"
 #include "u_lic.h"
 #include "u_proto.h"
+
+class Tablauf;
 
 class Tpx710 {
 public:
@@ -17,9 +23,45 @@ public:
     // The DSP's version when a unit is connected, else the offline assumption.
     int GetDspVersion() const { return IsConnected() ? dsp.Version : dsp.OfflineVersion; }
 
+    // --- parameters (u_px710_params.cpp, u_px710_file.cpp)
+    // Clears both catalogues and reads both connected sides.
+    bool ReadParameters();
+    // Writes both connected sides: all valid items or the changed ones.
+    bool TransmitParameters(bool all);
+    // Writes one item at once (the DSP side then stores it).
+    bool TransmitParameter(bool is_dsp, int slot, const Tvalue& value, uint8_t rights, int item);
+    // The parameter file: DSP items first, then the controller's. False when
+    // it cannot be written (the previous file then stays as it was).
+    bool ParaSaveToFile(const std::string& fileName);
+    // Reads a parameter file into both catalogues and applies the defaults for
+    // the firmware version text. A file that cannot be read changes nothing.
+    bool ParaLoadFromFile(const std::string& fileName, const std::string& version);
+    // Inserts the default entries that firmware with third version field v
+    // does not know; v = -1 inserts all of them.
+    void ApplyDefaults(int v);
+    // The same for the connected unit's main firmware (before a configuration file is written).
+    void ApplyDefaultsForDevice();
+    void InsertItem(bool is_dsp, int slot, const Tvalue& value, uint8_t rights, int item);
+    // 0 no access, 1 read only, 2 full access for access level 0..3.
+    int AccessRight(int level, bool is_dsp, int item, int slot) const;
+    // Whether night-time lowering is reported for DSP channel bit (5: any channel).
+    bool LoweringState(int bit) const;
+
     Tproto proto;
     Tdsp dsp;
     Tlic lic;
     // The user declined to go online while offline windows were open.
     bool StayOffline = false;
+    // The polling job, paused around parameter traffic; set by whoever creates it.
+    Tablauf* job = nullptr;
+    // Set by the parameters window while it is open: reads and shows all
+    // parameters again after the DSP side refused a write for lowering.
+    std::function<void()> OnLoweringRefused;
+
+private:
+    // The writing steps of TransmitParameters, run while the job is paused.
+    bool TransmitSides(bool all);
+    void ForceTransmitValues();
+    Tpara& Catalogue(bool is_dsp) { return is_dsp ? dsp.para : lic.para; }
+    const Tpara& Catalogue(bool is_dsp) const { return is_dsp ? dsp.para : lic.para; }
 };

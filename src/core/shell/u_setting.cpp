@@ -1,5 +1,7 @@
 #include "u_setting.h"
 
+#include <algorithm>
+#include <cctype>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -75,8 +77,15 @@ const std::vector<Tkey>& Keys() {
         Flag(kDev, "ShowErrorLogging", &T::ShowErrorLogging, false),
         Flag(kGeneral, "WriteOnChange", &T::WriteOnChange),
         Text(kGeneral, "VoltageSuffix", &T::VoltageSuffix),
+        Text(kGeneral, "CommitGuard", &T::CommitGuard),
     };
     return keys;
+}
+
+constexpr const char* kDefaultCommitGuard = "5AA5C33C";
+
+bool IsHexGuard(const std::string& s) {
+    return s.size() == 8 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
 // A text value must stay on its line, or a file name could plant keys.
@@ -142,6 +151,7 @@ void tsetting::Load() {
         }
         // A garbled letter in the file must not turn ordinary passwords into voltage logins.
         VoltageSuffix = std::string(1, VoltageSuffixLetter());
+        if (!IsHexGuard(CommitGuard)) CommitGuard = kDefaultCommitGuard;
     } catch (const std::exception& e) {
         ReportException("tsetting.Load", e.what());
     }
@@ -199,11 +209,20 @@ void tsetting::SetToDefault() {
     FlashRetries = 3;
     FlashTimeout = 1000;
     VoltageSuffix = "V";
+    CommitGuard = kDefaultCommitGuard;
 }
 
 char tsetting::VoltageSuffixLetter() const {
     const bool letter = VoltageSuffix.size() == 1 && VoltageSuffix[0] >= 'A' && VoltageSuffix[0] <= 'Z';
     return letter ? VoltageSuffix[0] : 'V';
+}
+
+std::array<uint8_t, 4> tsetting::CommitGuardBytes() const {
+    const std::string text = IsHexGuard(CommitGuard) ? CommitGuard : kDefaultCommitGuard;
+    std::array<uint8_t, 4> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(std::stoi(text.substr(2 * i, 2), nullptr, 16));
+    return bytes;
 }
 
 bool tsetting::ReadRegistryString(const std::string& name, std::string& value) const {

@@ -1,6 +1,8 @@
 #pragma once
 // Program settings: the INI file "walkbeacon.ini" in the data folder plus the
 // first-run rule that consults the registry store.
+#include <array>
+#include <cstdint>
 #include <string>
 
 class tsetting {
@@ -26,6 +28,9 @@ public:
     const std::string& IniPath() const { return iniPath; }
     // VoltageSuffix when it is one upper-case letter, else 'V'.
     char VoltageSuffixLetter() const;
+    // CommitGuard as bytes, first byte from the first two digits; the default
+    // guard when the text is not exactly 8 hex digits.
+    std::array<uint8_t, 4> CommitGuardBytes() const;
 
     std::string Language = "en";
     int ComPort = 1;
@@ -59,6 +64,9 @@ public:
     // Letter that, typed after a password, unlocks the individual voltage
     // ranges of the second generation. One upper-case letter A..Z.
     std::string VoltageSuffix = "V";
+    // The four guard bytes of the controller's commit command, as 8 hex
+    // digits; the controller takes the commit only with the bytes it expects.
+    std::string CommitGuard = "5AA5C33C";
     std::string SoundFolder;  // not stored: program data folder + "sound/"
     std::string DataFolder;   // not stored: data folder of this user, with trailing slash
 

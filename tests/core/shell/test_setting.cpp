@@ -70,6 +70,7 @@ const std::vector<Row>& Rows() {
         {"Dev", "TimerLogErrors", "1000", "1000", [](const tsetting& s) { return I(s.TimerLogErrors); }},
         {"Allgemein", "WriteOnChange", "0", "0", [](const tsetting& s) { return B(s.WriteOnChange); }},
         {"Allgemein", "VoltageSuffix", "V", "V", [](const tsetting& s) { return s.VoltageSuffix; }},
+        {"Allgemein", "CommitGuard", "5AA5C33C", "5AA5C33C", [](const tsetting& s) { return s.CommitGuard; }},
     };
     return rows;
 }
@@ -80,7 +81,7 @@ const char* kFirstRunFile =
     "Wave=\r\nExport=\r\nPC-Access-Code=\r\nAccess=0\r\nParity=2\r\nTopMain=0\r\nLeftMain=0\r\n"
     "WidthMain=1024\r\nHeightMain=768\r\nTopAudio=0\r\nLeftAudio=0\r\nTopSystem=0\r\nLeftSystem=0\r\n"
     "TopFrmParas=0\r\nLeftFrmParas=0\r\nWidthFrmParas=964\r\nHeightFrmParas=690\r\nWriteOnChange=0\r\n"
-    "VoltageSuffix=V\r\n\r\n"
+    "VoltageSuffix=V\r\nCommitGuard=5AA5C33C\r\n\r\n"
     "[Flash]\r\nTimeout=1000\r\nRetries=3\r\n\r\n"
     "[Offline]\r\nMain=01.10.00\r\nCo=01.10.00\r\nDSP=42\r\nPXP=0\r\n\r\n"
     "[Validation]\r\nInputs=1\r\n\r\n"
@@ -166,6 +167,25 @@ TEST_F(SettingTest, GarbledFileGivesDefaultsKeyByKey) {
     EXPECT_EQ(s.OfflineDsp, "43");
     EXPECT_FALSE(s.ValidateInputs);
     EXPECT_EQ(s.TimerLogErrors, 1000); // beyond 32 bits
+}
+
+TEST_F(SettingTest, CommitGuardIsEightHexDigitsOrTheDefault) {
+    const std::pair<const char*, std::array<uint8_t, 4>> cases[] = {
+        {"01020304", {0x01, 0x02, 0x03, 0x04}},
+        {"a1b2c3d4", {0xA1, 0xB2, 0xC3, 0xD4}},
+        {"5AA5C33", {0x5A, 0xA5, 0xC3, 0x3C}},    // seven digits
+        {"5AA5C33C0", {0x5A, 0xA5, 0xC3, 0x3C}},  // nine
+        {"5AA5C3XY", {0x5A, 0xA5, 0xC3, 0x3C}},
+        {" 5AA5C33", {0x5A, 0xA5, 0xC3, 0x3C}},
+        {"", {0x5A, 0xA5, 0xC3, 0x3C}},
+    };
+    for (const auto& [text, bytes] : cases) {
+        SCOPED_TRACE(text);
+        tsetting s = Loaded(std::string("[Allgemein]\r\nCommitGuard=") + text + "\r\n");
+        EXPECT_EQ(s.CommitGuardBytes(), bytes);
+        s.CommitGuard = text;  // set by code, not loaded: the bytes still fall back
+        EXPECT_EQ(s.CommitGuardBytes(), bytes);
+    }
 }
 
 TEST_F(SettingTest, SaveKeepsWhatItDoesNotKnow) {

@@ -1,0 +1,224 @@
+// params: the first-generation parameters of a PX710 between the unit, a
+// parameter file and the screen.
+//   read FILE.px          both sides of the unit into the file
+//   write FILE.px [--all] the file to the unit: the items that differ from
+//                         the unit's values, or all of them
+//   show [FILE.px]        every parameter by display page, from the file or the unit
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli_commands.h"
+#include "cli_login.h"
+#include "u_access.h"
+#include "u_display.h"
+#include "u_para.h"
+#include "u_px710.h"
+#include "u_rights.h"
+#include "u_setting.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: ptconsole-cli [--port N] params read FILE.px\n"
+    "       ptconsole-cli [--port N] params write FILE.px [--all]\n"
+    "       ptconsole-cli [--port N] params show [FILE.px]\n";
+
+struct Targs {
+    std::string verb;
+    std::string file;
+    bool all = false;
+};
+
+// Empty when the arguments are usable, else what is wrong with them.
+std::string ParseArgs(const std::vector<std::string>& args, Targs& a) {
+    if (args.empty()) return "a sub-command is missing";
+    a.verb = args[0];
+    if (a.verb != "read" && a.verb != "write" && a.verb != "show") return "unknown sub-command " + a.verb;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--all" && a.verb == "write") a.all = true;
+        else if (a.file.empty() && !args[i].empty() && args[i][0] != '-') a.file = args[i];
+        else return "unexpected argument " + args[i];
+    }
+    if (a.file.empty() && a.verb != "show") return "the file name is missing";
+    return std::string();
+}
+
+// The device object; the port is closed again on every way out (an exclusive
+// open left behind would keep the next run off the line).
+struct Tsession {
+    std::unique_ptr<Tpx710> px = std::make_unique<Tpx710>();
+    Tsession() = default;
+    Tsession(const Tsession&) = delete;
+    Tsession& operator=(const Tsession&) = delete;
+    ~Tsession() { px->Disconnect(); }
+};
+
+void AskText(Tproto& proto, int header, uint8_t command) {
+    proto.ClearPayload();
+    proto.RxTimeout = 500ms;
+    proto.cmd = command;
+    proto.Transceive(MODE_ASCII, header);
+}
+
+// Finds and identifies the unit as the program does at its start, and asks
+// the controller for the versions that the firmware rules need. 0 or the exit code.
+int ConnectUnit(const TcliOptions& o, Tpx710& px, std::ostream& err) {
+    const int port = o.port >= 0 ? o.port : Setting().ComPort;
+    if (port == 0) {
+        err << "ptconsole-cli params: the Bluetooth link is not available on the command line\n";
+        return 2;
+    }
+    if (!px.Connect(port, 0, true) || !px.dsp.Identify()) {
+        err << (px.dsp.TooOld ? "the unit needs a newer program build\n" : "no unit answered\n");
+        return 1;
+    }
+    if (px.dsp.IsPlus) {
+        err << "ptconsole-cli params: the unit is a PX710-PLUS; these parameters belong to a PX710\n";
+        return 1;
+    }
+    if (px.lic.ReadId()) {
+        AskText(px.proto, HEADER_VERM, CMD_VERM);
+        AskText(px.proto, HEADER_VERC, CMD_VERC);
+        AskText(px.proto, HEADER_NVMM, CMD_NVMM);
+    }
+    return 0;
+}
+
+// The main firmware version as the parameter file's defaults want it: NN.NN.NN, or "-1".
+std::string MainVersionText(const Tproto& proto) {
+    const std::string v = proto.m_sVersionMain;
+    return v == "?" || v.size() < 8 ? std::string("-1") : v.substr(0, 8);
+}
+
+// The values of one item as the unit reported them.
+struct TunitValue {
+    bool is_dsp;
+    int slot;
+    int item;
+    Tvalue value;
+    uint8_t rights;
+};
+
+std::vector<TunitValue> UnitValues(Tpx710& px) {
+    std::vector<TunitValue> out;
+    for (Tpara* p : {&px.dsp.para, &px.lic.para})
+        for (int slot = 1; slot <= p->group_count; ++slot)
+            for (int item = 1; item <= PARA_MAX_ITEMS; ++item)
+                if (const Tpara_item* it = p->Item(slot, item); it->valid)
+                    out.push_back({p->is_dsp, slot, item, it->value, it->rights});
+    return out;
+}
+
+// Makes the unit's values the comparison values: an item of the file then
+// counts as changed exactly when it differs from what the unit holds.
+void CompareWithUnit(Tpx710& px, const std::vector<TunitValue>& unit) {
+    for (const TunitValue& u : unit) {
+        Tpara_item* it = (u.is_dsp ? px.dsp.para : px.lic.para).Item(u.slot, u.item);
+        if (!it || !it->valid) continue;
+        it->value_orig = u.value;
+        it->rights_orig = u.rights;
+    }
+}
+
+int Read(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream& err) {
+    Tsession session;
+    Tpx710* px = session.px.get();
+    if (int rc = ConnectUnit(o, *px, err)) return rc;
+    if (!px->ReadParameters()) return 1;
+    if (!px->ParaSaveToFile(a.file)) {
+        err << "ptconsole-cli params read: cannot write " << a.file << "\n";
+        return 1;
+    }
+    out << "parameters of the unit saved in " << a.file << "\n";
+    return 0;
+}
+
+int Write(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream& err) {
+    switch (CliLogin(true)) {
+    case TcliLogin::LoggedIn: break;
+    case TcliLogin::NoPassword:
+        err << "ptconsole-cli params write: writing needs a login: set PTCONSOLE_PASSWORD or run it on a terminal\n";
+        return 1;
+    case TcliLogin::Refused: return 1;
+    }
+    Tsession session;
+    Tpx710* px = session.px.get();
+    if (int rc = ConnectUnit(o, *px, err)) return rc;
+    std::vector<TunitValue> unit;
+    if (!a.all) {
+        if (!px->ReadParameters()) return 1;
+        unit = UnitValues(*px);
+    }
+    if (!px->ParaLoadFromFile(a.file, MainVersionText(px->proto))) {
+        err << "ptconsole-cli params write: cannot read " << a.file << "\n";
+        return 1;
+    }
+    if (!a.all) CompareWithUnit(*px, unit);
+    bool lowering = false;
+    px->OnLoweringRefused = [&lowering] { lowering = true; };
+    if (!px->TransmitParameters(a.all)) return 1;
+    if (lowering) {
+        err << "ptconsole-cli params write: the DSP parameters were not written (night-time lowering)\n";
+        return 1;
+    }
+    if (px->proto.NoPermissionShown) {
+        err << "ptconsole-cli params write: the controller refused parameters for the access level\n";
+        return 1;
+    }
+    out << (a.all ? "all parameters of " : "changed parameters of ") << a.file << " written to the unit\n";
+    return 0;
+}
+
+// Rights of an item: as the logged-in level sees them, else both roles' fields.
+std::string RightsText(const Tpx710& px, bool is_dsp, int slot, int item, uint8_t nibble) {
+    const int level = Access().Level;
+    if (level >= 1 && level <= 3) return RightText(px.AccessRight(level, is_dsp, item, slot));
+    return Taccess::RoleName(2) + ": " + RightText(ClerkRight(nibble)) + ", " + Taccess::RoleName(1) + ": " +
+           RightText(InstallerRight(nibble));
+}
+
+void PrintPage(const Tpx710& px, const Tdisplay_page& page, int number, std::ostream& out) {
+    out << "page " << number << ": " << page.title << "\n";
+    for (const Tdisplay_entry& e : page.entries) {
+        const bool is_dsp = e.group < 100;
+        const Tpara& para = is_dsp ? px.dsp.para : px.lic.para;
+        const int slot = para.FindGroup(e.group);
+        const Tpara_item* it = para.Item(slot, e.item);
+        if (!it || !it->defined) continue;
+        const std::string value = it->valid ? Tpara::FormatValue(it->type, it->enum_text, it->value.data()) : "(no value)";
+        out << "  " << e.group << "/" << e.item << "\t" << it->name << "\t" << value << "\t"
+            << RightsText(px, is_dsp, slot, e.item, it->rights) << "\n";
+    }
+}
+
+int Show(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream& err) {
+    // Reading needs no login; with PTCONSOLE_PASSWORD the rights are shown for that level.
+    if (CliLogin(false) == TcliLogin::Refused) return 1;
+    Tsession session;
+    Tpx710* px = session.px.get();
+    if (a.file.empty()) {
+        if (int rc = ConnectUnit(o, *px, err)) return rc;
+        if (!px->ReadParameters()) return 1;
+    } else if (!px->ParaLoadFromFile(a.file, Setting().OfflineMain)) {
+        err << "ptconsole-cli params show: cannot read " << a.file << "\n";
+        return 1;
+    }
+    for (int number = 1; number <= DISPLAY_MAX_PAGES; ++number)
+        if (const Tdisplay_page* page = Display().Page(number); page && !page->entries.empty())
+            PrintPage(*px, *page, number, out);
+    return 0;
+}
+
+}  // namespace
+
+int CmdParams(const TcliOptions& o, std::ostream& out, std::ostream& err) {
+    Targs a;
+    if (std::string why = ParseArgs(o.args, a); !why.empty()) {
+        err << "ptconsole-cli params: " << why << "\n" << kUsage;
+        return 2;
+    }
+    if (a.verb == "read") return Read(o, a, out, err);
+    if (a.verb == "write") return Write(o, a, out, err);
+    return Show(o, a, out, err);
+}

@@ -1,0 +1,136 @@
+// Device traffic of a parameter catalogue: reading all items of a side,
+// writing one item, writing all or the changed items.
+#include <algorithm>
+
+#include "u_dialog.h"
+#include "u_logger.h"
+#include "u_para.h"
+#include "u_proto.h"
+#include "u_px710.h"
+#include "u_translate.h"
+
+namespace {
+// Command numbers of the parameter traffic: DSP board / controller.
+constexpr uint8_t CMD_READ_DSP = 16, CMD_READ_LIC = 1;
+constexpr uint8_t CMD_WRITE_DSP = 17, CMD_WRITE_LIC = 2;
+constexpr Ttimeout PARA_TIMEOUT{500};
+// An item frame: group, item, rights byte, then at most this many value bytes are taken.
+constexpr int ITEM_HEAD = 3;
+constexpr int MAX_FRAME_VALUE = 6;
+// The DSP board always takes two value bytes.
+constexpr int DSP_VALUE_BYTES = 2;
+// A write ends with four zero bytes.
+constexpr int WRITE_TAIL = 4;
+
+// Stores the item of the frame now in rec_buffer.
+void StoreItemFrame(Tpara& para, const Tproto& p) {
+    if (p.rec_count < ITEM_HEAD) {
+        Log("Tpara.read: item frame of " + std::to_string(p.rec_count) + " bytes skipped");
+        return;
+    }
+    Tvalue value{};
+    const int k = std::min(p.rec_count - ITEM_HEAD, MAX_FRAME_VALUE);
+    for (int i = 0; i < k; ++i) value[static_cast<size_t>(i)] = p.GetByte(ITEM_HEAD + i);
+    // The high four bits of the rights byte carry nothing for us.
+    para.insert_para(para.FindGroup(p.GetByte(0)), p.GetByte(1), value, p.GetNibble(2, false));
+}
+
+void LetEventsRun() {
+    if (Dialog().IsUiThread()) Dialog().ProcessEvents();
+}
+}  // namespace
+
+bool Tpara::read() {
+    if (!proto) return false;
+    Tproto& p = *proto;
+    p.ClearPayload();
+    p.RxTimeout = PARA_TIMEOUT;
+    p.cmd = is_dsp ? CMD_READ_DSP : CMD_READ_LIC;
+    if (!p.Transceive(MODE_ASCII, is_dsp ? HEADER_PC_DSP : HEADER_PC_LIC)) return false;
+    if (p.rec_count < 1) {
+        Log("Tpara.read: ERROR! no item count in the answer");
+        return false;
+    }
+    // The unit now sends this many item frames on its own.
+    const int n = p.GetByte(0);
+    TdialogPort& d = Dialog();
+    d.ProgressStart(0, n, tr("Lese Parameter..."));
+    bool error = false;
+    for (int taken = 0; taken < n && !d.ProgressCancelled(); ++taken) {
+        if (!p.receive_ascii(is_dsp ? HEADER_DSP_PC : HEADER_LIC_PC, PARA_TIMEOUT)) {
+            Log("Tpara.read: ERROR!");
+            error = true;
+            break;
+        }
+        StoreItemFrame(*this, p);
+        d.ProgressSetPosition(taken + 1);
+    }
+    const bool cancelled = d.ProgressCancelled();
+    d.ProgressHide();
+    // After a cancel or an error the rest of the frames may still come: they
+    // must not be taken for the answer of the next request.
+    p.FlushReceiver();
+    return !cancelled && !error;
+}
+
+bool Tpara::WriteItem(int slot, int item, const Tvalue& value, uint8_t rights) {
+    // A slot that para.dat does not use has no group number to send.
+    const Tgroup* group = slot <= group_count ? Group(slot) : nullptr;
+    const Tpara_item* it = Item(slot, item);
+    if (!proto || !group || !it) {
+        Log("Tpara.WriteItem: no item " + std::to_string(slot) + ", " + std::to_string(item));
+        return false;
+    }
+    Tproto& p = *proto;
+    const int length = is_dsp ? DSP_VALUE_BYTES : ValueLength(it->type);
+    p.ClearPayload();
+    p.RxTimeout = PARA_TIMEOUT;
+    p.cmd = is_dsp ? CMD_WRITE_DSP : CMD_WRITE_LIC;
+    p.AddByte(group->group_no);
+    p.AddByte(static_cast<uint8_t>(item));
+    p.AddByte(rights);
+    for (int i = 0; i < length; ++i) {
+        // Only a 16-bit item uses the DSP board's second byte.
+        const bool unused = is_dsp && i == 1 && it->type != 7;
+        p.AddByte(unused ? 0 : value[static_cast<size_t>(i)]);
+    }
+    for (int i = 0; i < WRITE_TAIL; ++i) p.AddByte(0);
+    return p.Transceive(MODE_ASCII, is_dsp ? HEADER_PC_DSP : HEADER_PC_LIC);
+}
+
+int Tpara::WriteAll(bool all, bool dsp_side) {
+    auto selected = [all](const Tpara_item& it) { return it.valid == 1 && (all || it.IsChanged()); };
+    int n = 0;
+    for (int slot = 1; slot <= group_count; ++slot)
+        for (int item = 1; item <= PARA_MAX_ITEMS; ++item) n += selected(*Item(slot, item)) ? 1 : 0;
+    if (n == 0) return 0;
+    TdialogPort& d = Dialog();
+    if (dsp_side && device && device->LoweringState(5) && proto && !proto->SupportsCurrentVolume()) {
+        ShowMessageBox(tr("Nachtabsenkung aktiv! DSP-Parameter können nicht geändert werden."), tr("Hinweis"),
+                       MB_OK | MB_ICONINFORMATION);
+        d.ProgressHide();
+        return -2;
+    }
+    d.ProgressStart(0, n, tr("Schreibe Parameter..."));
+    int position = 1;
+    bool error = false;
+    for (int slot = 1; slot <= group_count && !error; ++slot) {
+        const int group_no = Group(slot)->group_no;
+        for (int item = 1; item <= PARA_MAX_ITEMS && !error; ++item) {
+            Tpara_item& it = *Item(slot, item);
+            if (!selected(it)) continue;
+            if (IsStatusItem(dsp_side, group_no, item)) {
+                Log("Tpara.WriteAll: item filtered: " + std::to_string(group_no) + ", " + std::to_string(item));
+            } else if (!WriteItem(slot, item, it.value, it.rights)) {
+                error = true;
+            } else {
+                it.value_orig = it.value;
+                it.rights_orig = it.rights;
+                d.ProgressSetPosition(++position);
+            }
+            LetEventsRun();
+        }
+    }
+    d.ProgressHide();
+    return error ? -1 : n;
+}

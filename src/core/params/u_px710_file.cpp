@@ -1,0 +1,131 @@
+// The parameter file of the first-generation unit and the defaults for
+// parameters that older controller firmware does not report.
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "pt_version.h"
+#include "u_default.h"
+#include "u_inifile.h"
+#include "u_logger.h"
+#include "u_misc.h"
+#include "u_para_addresses.h"
+#include "u_px710.h"
+
+namespace {
+// Group, item, rights and value bytes 0..5.
+constexpr size_t FILE_NUMBERS = 9;
+constexpr size_t MIN_FILE_NUMBERS = 7;
+constexpr size_t MAX_FILE_NUMBERS = 20;
+constexpr int FIRST_LIC_GROUP = 100;
+
+// One line of the file, "g,i,r,b0,b1,b2,b3,b4,b5," and CR LF.
+std::string FileLine(int group, int item, const Tpara_item& it) {
+    std::string line = std::to_string(group) + "," + std::to_string(item) + "," + std::to_string(it.rights) + ",";
+    for (size_t i = 0; i < FILE_NUMBERS - 3; ++i) line += std::to_string(it.value[i]) + ",";
+    return line + "\r\n";
+}
+
+// Appends the lines of every valid item but the status items; collects the items written.
+void AppendCatalogue(Tpara& para, std::string& text, std::vector<Tpara_item*>& written) {
+    for (int slot = 1; slot <= para.group_count; ++slot) {
+        const int group = para.Group(slot)->group_no;
+        for (int item = 1; item <= PARA_MAX_ITEMS; ++item) {
+            Tpara_item* it = para.Item(slot, item);
+            if (it->valid != 1) continue;
+            if (IsStatusItem(group < FIRST_LIC_GROUP, group, item)) {
+                Log("Tpx710.ParaSaveToFile: item filtered: " + std::to_string(group) + ", " + std::to_string(item));
+                continue;
+            }
+            text += FileLine(group, item, *it);
+            written.push_back(it);
+        }
+    }
+}
+
+// The numbers of a line that are each followed by a comma, from the left; the
+// text after the last comma does not count, and neither does a last piece of
+// one character. False for a piece that is no number and for more than 20 numbers.
+bool ParseFileLine(const std::string& line, std::vector<int>& numbers) {
+    numbers.clear();
+    size_t pos = 0;
+    while (line.size() - pos > 1) {
+        const size_t comma = line.find(',', pos);
+        if (comma == std::string::npos) break;
+        int n = 0;
+        if (numbers.size() == MAX_FILE_NUMBERS || !TryStrToInt(line.substr(pos, comma - pos), n)) return false;
+        numbers.push_back(n);
+        pos = comma + 1;
+    }
+    return numbers.size() >= MIN_FILE_NUMBERS;
+}
+
+// Third field of a version text "NN.NN.NN"; -1 for any other text.
+int DefaultsVersion(const std::string& version) {
+    if (version.size() != 8) return -1;
+    const std::vector<std::string> parts = SplitText(version, '.', false, false);
+    int v = -1;
+    if (parts.size() < 3 || !TryStrToInt(parts[2], v)) return -1;
+    return v;
+}
+}  // namespace
+
+bool Tpx710::ParaSaveToFile(const std::string& fileName) {
+    // A saved set always leaves the unit in normal operation.
+    if (Tpara_item* m = lic.para.Item(LIC_MAINTENANCE.slot, LIC_MAINTENANCE.item)) m->value[0] = 1;
+    std::string text;
+    std::vector<Tpara_item*> written;
+    AppendCatalogue(dsp.para, text, written);
+    AppendCatalogue(lic.para, text, written);
+    if (!WriteFileAtomic(fileName, text)) {
+        Log("Tpx710.ParaSaveToFile: cannot write " + fileName);
+        return false;
+    }
+    if (StayOffline) {
+        for (Tpara_item* it : written) {
+            it->value_orig = it->value;
+            it->rights_orig = it->rights;
+        }
+    }
+    return true;
+}
+
+bool Tpx710::ParaLoadFromFile(const std::string& fileName, const std::string& version) {
+    std::string text;
+    // Read first: a file that cannot be read must not cost the values in the
+    // catalogues. A folder would read as an empty file.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec) || !ReadWholeFile(fileName, text)) {
+        Log("Tpx710.ParaLoadFromFile: cannot read " + fileName);
+        return false;
+    }
+    dsp.para.ClearValid();
+    lic.para.ClearValid();
+    std::vector<int> n;
+    for (std::string line : SplitText(text, '\n', false, false)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!ParseFileLine(line, n)) continue;
+        Tvalue value{};
+        for (size_t i = 3; i < std::min(n.size(), FILE_NUMBERS); ++i) value[i - 3] = static_cast<uint8_t>(n[i] & 0xFF);
+        Tpara& para = Catalogue(n[0] < FIRST_LIC_GROUP);
+        para.insert_para(para.FindGroup(n[0]), n[1], value, static_cast<uint8_t>(n[2] & 0xFF));
+    }
+    ApplyDefaults(DefaultsVersion(version));
+    return true;
+}
+
+void Tpx710::ApplyDefaults(int v) {
+    if (v != -1 && v >= PT_BUILD_NUMBER) return;
+    for (const TdefaultPara& e : DefaultParas().Entries())
+        if (v == -1 || e.introduced > v) InsertItem(e.is_dsp != 0, e.slot, e.value, e.rights, e.item);
+}
+
+void Tpx710::ApplyDefaultsForDevice() {
+    // Main firmware up to x.09 (or unknown) reports none of the table's parameters.
+    if (proto.GetVersionPart(0, 3) > 9) ApplyDefaults(proto.GetVersionPart(0, 4));
+    else ApplyDefaults(-1);
+}
+
+void Tpx710::InsertItem(bool is_dsp, int slot, const Tvalue& value, uint8_t rights, int item) {
+    Catalogue(is_dsp).insert_para(slot, item, value, rights);
+}
