@@ -56,5 +56,5 @@ TcliLogin CliLogin(bool askTerminal) {
     else if (!askTerminal || !AskPassword(pw)) return TcliLogin::NoPassword;
     // Nothing is remembered for the command line.
     Tlogin_logic login;
-    return login.Check(pw.s, false) ? TcliLogin::LoggedIn : TcliLogin::Refused;
+    return login.Authenticate(pw.s) ? TcliLogin::LoggedIn : TcliLogin::Refused;
 }

@@ -186,7 +186,10 @@ void PrintPage(const Tpx710& px, const Tdisplay_page& page, int number, std::ost
         const int slot = para.FindGroup(e.group);
         const Tpara_item* it = para.Item(slot, e.item);
         if (!it || !it->defined) continue;
-        const std::string value = it->valid ? Tpara::FormatValue(it->type, it->enum_text, it->value.data()) : "(no value)";
+        // The controller keeps its time windows in BCD.
+        const std::string value = !it->valid ? "(no value)"
+                                  : (!is_dsp && it->type == 3) ? FormatBcdTimeWindow(it->value.data())
+                                                                : Tpara::FormatValue(it->type, it->enum_text, it->value.data());
         out << "  " << e.group << "/" << e.item << "\t" << it->name << "\t" << value << "\t"
             << RightsText(px, is_dsp, slot, e.item, it->rights) << "\n";
     }
@@ -216,6 +219,10 @@ int CmdParams(const TcliOptions& o, std::ostream& out, std::ostream& err) {
     Targs a;
     if (std::string why = ParseArgs(o.args, a); !why.empty()) {
         err << "ptconsole-cli params: " << why << "\n" << kUsage;
+        return 2;
+    }
+    if (o.offline && (a.verb != "show" || a.file.empty())) {
+        err << "ptconsole-cli params: --offline leaves only params show FILE.px: the rest needs the unit\n";
         return 2;
     }
     if (a.verb == "read") return Read(o, a, out, err);

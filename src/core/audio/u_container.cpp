@@ -99,8 +99,8 @@ namespace {
 
 // "0," .. "255,": the byte arrays are most of a signal file.
 struct Tbyte_texts {
-    std::array<std::array<char, 4>, 256> text;
-    std::array<uint8_t, 256> len;
+    std::array<std::array<char, 4>, 256> text{};
+    std::array<uint8_t, 256> len{};
     Tbyte_texts() {
         for (int b = 0; b < 256; ++b) {
             const std::string s = std::to_string(b) + ",";
@@ -112,13 +112,23 @@ struct Tbyte_texts {
 
 void AppendBytes(std::string& out, const std::vector<uint8_t>& data) {
     static const Tbyte_texts texts;
+    // Room for the longest form: four characters a byte, a line break every twenty and one more.
+    const size_t start = out.size();
+    out.resize(start + 4 * data.size() + 2 * (data.size() / 20 + 2));
+    char* w = out.data() + start;
     for (size_t i = 0; i < data.size(); ++i) {
         const uint8_t b = data[i];
-        out.append(texts.text[b].data(), texts.len[b]);
+        std::memcpy(w, texts.text[b].data(), 4);
+        w += texts.len[b];
         // The first line holds one byte, every further line twenty.
-        if (i % 20 == 0) out += "\r\n";
+        if (i % 20 == 0) {
+            *w++ = '\r';
+            *w++ = '\n';
+        }
     }
-    out += "\r\n";
+    *w++ = '\r';
+    *w++ = '\n';
+    out.resize(static_cast<size_t>(w - out.data()));
 }
 
 size_t SizeEstimate(const std::vector<Tsection_item>& items) {

@@ -24,6 +24,8 @@ private:
     bool KindLine(const char* p, size_t n);
     bool ValueLine(const char* p, size_t n);
     bool ArrayLine(const char* p, size_t n);
+    // Writes k bytes of the current array at the running offset.
+    bool Store(const uint8_t* bytes, size_t k);
     bool Fail(const std::string& why) {
         error = why;
         return false;
@@ -146,16 +148,9 @@ bool Tsection_reader::ArrayLine(const char* p, size_t n) {
             return Fail("more than " + std::to_string(Tsections::MAX_SECTIONS) + " sections");
         array = out.Find(name);
     }
-    std::vector<uint8_t>& data = out.items[static_cast<size_t>(array)].data;
-    const auto put = [&](uint32_t v) {
-        if (offset >= Tsections::MAX_ARRAY_BYTES) return false;
-        if (offset < data.size())
-            data[offset] = static_cast<uint8_t>(v);
-        else
-            data.push_back(static_cast<uint8_t>(v));
-        ++offset;
-        return true;
-    };
+    // Numbers are gathered in a small buffer and stored in bulk.
+    uint8_t buf[256];
+    size_t k = 0;
     uint32_t cur = 0;
     bool pending = false;
     for (size_t i = 0; i < n; ++i) {
@@ -165,12 +160,26 @@ bool Tsection_reader::ArrayLine(const char* p, size_t n) {
             cur = cur * 10 + d;
             pending = true;
         } else if (c != ' ') {
-            if (!put(cur)) return Fail("byte array \"" + name + "\" longer than its limit");
+            buf[k++] = static_cast<uint8_t>(cur);
             cur = 0;
             pending = false;
+            if (k == sizeof buf) {
+                if (!Store(buf, k)) return false;
+                k = 0;
+            }
         }
     }
-    if (pending && !put(cur)) return Fail("byte array \"" + name + "\" longer than its limit");
+    if (pending) buf[k++] = static_cast<uint8_t>(cur);
+    return Store(buf, k);
+}
+
+bool Tsection_reader::Store(const uint8_t* bytes, size_t k) {
+    if (k > Tsections::MAX_ARRAY_BYTES - offset) return Fail("byte array \"" + name + "\" longer than its limit");
+    std::vector<uint8_t>& data = out.items[static_cast<size_t>(array)].data;
+    const size_t end = offset + k;
+    if (data.size() < end) data.resize(end);
+    if (k) std::memcpy(data.data() + offset, bytes, k);
+    offset = end;
     return true;
 }
 

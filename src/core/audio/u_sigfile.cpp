@@ -94,11 +94,11 @@ void TakeSignalSections(const Tsections& c, Tsignal& sig, const std::string& sfx
 void TakeWave(const Tsections& c, const std::string& key, std::vector<int16_t>& wave) {
     const auto* data = c.Bytes(key);
     if (!data) return;
+    // Low byte first; an odd last byte is the low byte of a last sample.
     wave.assign((data->size() + 1) / 2, 0);
-    for (size_t i = 0; i < data->size(); ++i) {
-        const auto shift = (i & 1) ? 8 : 0;
-        wave[i / 2] = static_cast<int16_t>(static_cast<uint16_t>(wave[i / 2]) | ((*data)[i] << shift));
-    }
+    for (size_t i = 0; i + 1 < data->size(); i += 2)
+        wave[i / 2] = static_cast<int16_t>((*data)[i] | ((*data)[i + 1] << 8));
+    if (data->size() % 2) wave.back() = data->back();
 }
 
 std::string WithoutCr(std::string s) {
@@ -122,6 +122,14 @@ bool Read(Tcontainer& c, const std::string& path, std::string* error) {
     return false;
 }
 
+// A file without any of the signal keys is not a signal file.
+bool HasSignalKey(const Tsections& c) {
+    for (const char* key : {K_NAME, K_SEQ_NO, K_LENGTH, K_SAMPLES, K_ADDRESS, K_GAIN, K_PAUSE, K_TYP, K_AMPLITUDE,
+                            K_FREQUENCY, K_MATRIX, K_WAVE, K_VERSION})
+        if (c.Find(key) >= 0) return true;
+    return false;
+}
+
 }  // namespace
 
 bool SaveSigFile(Tsignal& sig, const std::string& path, const std::string& version, int slot_count,
@@ -137,6 +145,12 @@ bool SaveSigFile(Tsignal& sig, const std::string& path, const std::string& versi
 bool LoadSigFile(Tsignal& sig, const std::string& path, std::string* error) {
     Tcontainer c;
     if (!Read(c, path, error)) return false;
+    if (!HasSignalKey(c)) {
+        const std::string why = path + ": no signal in the file";
+        Log("Tsignal.LoadFromFile(): " + why);
+        if (error) *error = why;
+        return false;
+    }
     sig.seq.matrix.fill(0);
     sig.seq.present = 1;
     TakeSignalSections(c, sig, "");

@@ -20,7 +20,8 @@ bool SaveSigFile(Tsignal& sig, const std::string& path, const std::string& versi
 // every value the file has; the samples are not restored (a tone is
 // synthesized again when needed). A "Seq-No" outside 0..4 is not taken.
 // A missing file gives false with an empty error and changes nothing; a
-// damaged one gives false with error set and changes nothing either.
+// damaged one, or one without any signal key, gives false with error set and
+// changes nothing either.
 bool LoadSigFile(Tsignal& sig, const std::string& path, std::string* error = nullptr);
 
 // The sections of a ".seq" file for the present slots, keys followed by the

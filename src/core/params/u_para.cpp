@@ -253,3 +253,11 @@ void Tenum::Parse(const std::string& text) {
     if (clipped)
         Log("Tenum.Parse: more than " + std::to_string(PARA_MAX_ENUM) + " entries, the rest ignored");
 }
+
+std::string FormatBcdTimeWindow(const uint8_t* v) {
+    auto two = [](uint8_t b) {
+        const char digits[] = "0123456789ABCDEF";
+        return std::string{digits[b >> 4], digits[b & 0x0F]};
+    };
+    return two(v[0]) + ":" + two(v[1]) + "-" + two(v[2]) + ":" + two(v[3]);
+}

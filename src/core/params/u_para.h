@@ -88,6 +88,9 @@ private:
 // The delivered para.dat: ProgramDataFolder() + "para.dat".
 std::string ParaDatPath();
 
+// A controller time window (type 3) whose bytes are BCD: "22:00-06:00".
+std::string FormatBcdTimeWindow(const uint8_t* value);
+
 // Value bytes a write carries for a type (1, 4, 5, 6 or 2); 0 for a type above 7.
 int ValueLength(uint8_t type);
 // The live status items: never written, never saved.

@@ -13,7 +13,8 @@
 #include "u_translate.h"
 
 namespace {
-void Notice(const char* text) { ShowMessageBox(tr(text), tr("Hinweis"), MB_OK | MB_ICONINFORMATION); }
+// text: already translated.
+void Notice(const std::string& text) { ShowMessageBox(text, tr("Hinweis"), MB_OK | MB_ICONINFORMATION); }
 }  // namespace
 
 bool Tpx710::ReadParameters() {
@@ -24,7 +25,7 @@ bool Tpx710::ReadParameters() {
     bool ok = true;
     if (dsp.connected) ok = dsp.para.read();
     if (ok && lic.connected) ok = lic.para.read();
-    if (!ok) Notice("Fehler beim Auslesen der Parameter.");
+    if (!ok) Notice(tr("Fehler beim Auslesen der Parameter."));
     return ok;
 }
 
@@ -82,7 +83,7 @@ bool Tpx710::TransmitParameters(bool all) {
         TjobPause pause(job);
         ok = TransmitSides(all);
     }
-    if (!ok) Notice("Fehler beim Übertragen der Parameter");
+    if (!ok) Notice(tr("Fehler beim Übertragen der Parameter"));
     return ok;
 }
 
@@ -93,7 +94,7 @@ bool Tpx710::TransmitParameter(bool is_dsp, int slot, const Tvalue& value, uint8
         ok = Catalogue(is_dsp).WriteItem(slot, item, value, rights);
         if (ok && is_dsp) ok = dsp.StoreParameters();
     }
-    if (!ok) Notice("Parameter konnte nicht übertragen werden!");
+    if (!ok) Notice(tr("Parameter konnte nicht übertragen werden!"));
     return ok;
 }
 

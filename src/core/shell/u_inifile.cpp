@@ -143,6 +143,8 @@ std::vector<std::string> Tinifile::Sections() const {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& data) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;  // a folder reads as empty, not as a file
     std::ifstream f(path, std::ios::binary);
     if (!f) return false;
     std::ostringstream ss;

@@ -75,6 +75,12 @@ bool Tlogin_logic::Identify(const std::string& typed, int& level, bool& voltage)
 }
 
 bool Tlogin_logic::Check(const std::string& typed, bool savePassword) {
+    if (!Authenticate(typed)) return false;
+    Remember(typed, savePassword);
+    return true;
+}
+
+bool Tlogin_logic::Authenticate(const std::string& typed) {
     VoltageEditing = false;
     int level = 0;
     bool voltage = false;
@@ -86,7 +92,6 @@ bool Tlogin_logic::Check(const std::string& typed, bool savePassword) {
     VoltageEditing = voltage;
     Access().Set(typed, static_cast<uint8_t>(level));
     Log("Tlogin_form.Check(): access level " + std::to_string(level) + (voltage ? ", voltage editing" : ""));
-    Remember(typed, savePassword);
     return true;
 }
 

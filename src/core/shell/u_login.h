@@ -21,6 +21,8 @@ public:
     // "pwd" (encrypted, or empty when not saving) and "checked"; on failure
     // tells the user and returns false (the window empties the field).
     bool Check(const std::string& typed, bool savePassword);
+    // The same check without touching the remembered password (command line).
+    bool Authenticate(const std::string& typed);
 
 private:
     bool Identify(const std::string& typed, int& level, bool& voltage) const;

@@ -76,6 +76,7 @@ public:
         if ((r.prefix == "bc" && r.cmd == 17) || (r.prefix == "ac" && r.cmd == 2)) return Write(r);
         if (r.prefix == "bc" && r.cmd == 37) return {Answer(r.prefix, 37, {})};
         if (r.prefix == "ac" && r.cmd == 99) return {Answer(r.prefix, 99, {1})};
+        if (r.prefix == "ac" && r.cmd == 14) return {Answer(r.prefix, 14, Bytes(9, 1))};
         if (r.prefix == "ac" && r.cmd == 18 && r.payload.size() == 10)
             return {Answer(r.prefix, 18, {levelAnswer.value_or(r.payload[9])})};
         if (r.prefix == "ac" && r.cmd == 35 && r.payload.size() == 2)

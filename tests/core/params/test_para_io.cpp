@@ -422,4 +422,24 @@ TEST_F(ParaIo, StatusQueriesStoreTheirByteWithoutChangingTheComparisonValue) {
     EXPECT_TRUE(unit.requests.empty());
 }
 
+TEST_F(ParaIo, PollingJobStoresTheLoweringByte) {
+    // The DSP board's binary commands of a polling round, the controller's text ones from the fake unit.
+    link.responder = [this](const Bytes& raw) -> std::vector<Bytes> {
+        if (raw.empty() || raw[0] != frame::BINARY_HEADER) return unit.Respond(raw);
+        const uint8_t cmd = raw[1];
+        Bytes payload = cmd == 1 ? Bytes{1, 43} : cmd == 8 ? Bytes(47, 0) : cmd == 30 ? Bytes(52, 1) : Bytes{raw[3], 0, 0};
+        return {frame::EncodeBinary(cmd, payload.data(), payload.size())};
+    };
+    Put(px->lic.para, 8, 4, V({0}));
+    unit.status[4] = 0x08;
+    Tpx710_plus plus(px->proto);
+    Tablauf job(*px, plus);
+    job.PollOnce();
+    ASSERT_EQ(unit.Commands(35).size(), 1u);
+    EXPECT_EQ(unit.Commands(35)[0].payload, (Bytes{108, 4}));
+    EXPECT_EQ(Lic(8, 4).value[0], 0x08);
+    EXPECT_TRUE(px->LoweringState(3));
+    EXPECT_EQ(Lic(8, 4).value_orig[0], 0) << "the comparison value stays";
+}
+
 }  // namespace

@@ -270,3 +270,8 @@ TEST(ParaRightsTest, NibbleFieldsCodesAndTexts) {
 }
 
 }  // namespace
+
+TEST(ParaValues, BcdTimeWindow) {
+    const uint8_t window[4] = {0x22, 0x30, 0x06, 0x05};
+    EXPECT_EQ(FormatBcdTimeWindow(window), "22:30-06:05");
+}

@@ -1,0 +1,111 @@
+// The default-signal table and the delivered sound files it names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+
+#include "u_default_signals.h"
+#include "u_inifile.h"
+#include "u_misc.h"
+#include "u_sigfile.h"
+#include "u_synth.h"
+#include "u_wav_write.h"
+
+namespace {
+
+uint32_t Le(const std::string& b, size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
+    return v;
+}
+
+std::string SoundFolder() { return ProgramDataFolder() + "sound/"; }
+
+}  // namespace
+
+TEST(DefaultSignals, TableOfBothGenerations) {
+    const auto gen1 = DefaultSignals(false);
+    ASSERT_EQ(gen1.size(), 4u);
+    EXPECT_STREQ(gen1[0].file, "880Hz_2Hz.sig");
+    EXPECT_STREQ(gen1[3].file, "Metall_bearbeitet.wav");
+    EXPECT_EQ(gen1[3].pause, 770);
+    EXPECT_STREQ(gen1[1].caption, "2");
+
+    const auto gen2 = DefaultSignals(true);
+    ASSERT_EQ(gen2.size(), 12u);
+    const char* captions[] = {"1a", "1b", "2a", "2b", "3a", "3b", "4a", "4b", "1", "2", "3", "4"};
+    const int pauses[] = {250, 250, 250, 250, 125, 125, 83, 83, -1, 844, 847, -1};
+    for (size_t i = 0; i < gen2.size(); ++i) {
+        EXPECT_STREQ(gen2[i].caption, captions[i]);
+        EXPECT_EQ(gen2[i].pause, pauses[i]) << gen2[i].file;
+        EXPECT_EQ(gen2[i].slot, i < 8 ? SIG_FS : SIG_OS);
+    }
+
+    EXPECT_EQ(FindDefaultSignal(false, "btnDefaultFS3"), nullptr);  // hidden in the first generation
+    EXPECT_EQ(FindDefaultSignal(false, "btnDefaultOS3"), nullptr);
+    ASSERT_NE(FindDefaultSignal(true, "btnDefaultOS4"), nullptr);
+    EXPECT_STREQ(FindDefaultSignal(true, "btnDefaultOS4")->file, "4_OT_poly_750Hz.sig");
+    EXPECT_STREQ(FindDefaultSignal(false, "btnDefaultOS1")->file, "OT_900hz+5000hz.sig");
+    EXPECT_TRUE(IsWaveEntry(gen2[9]));
+    EXPECT_FALSE(IsWaveEntry(gen2[8]));
+}
+
+TEST(DefaultSignals, WaveWriterHeaderIsCanonical) {
+    const std::string b = WavBytes({1, -2}, 44100);
+    const std::string expected = std::string("RIFF") + std::string("\x28\0\0\0", 4) + "WAVEfmt " +
+                                 std::string("\x10\0\0\0\x01\0\x01\0\x44\xAC\0\0\x88\x58\x01\0\x02\0\x10\0", 20) +
+                                 "data" + std::string("\x04\0\0\0\x01\0\xFE\xFF", 8);
+    EXPECT_EQ(b, expected);
+}
+
+TEST(DefaultSignals, DeliveredWaveFilesMatchTheirNames) {
+    const std::regex pulse(".*-([0-9])Hz\\.wav");
+    for (bool plus : {false, true}) {
+        for (const auto& e : DefaultSignals(plus)) {
+            if (!IsWaveEntry(e)) continue;
+            std::string b;
+            ASSERT_TRUE(ReadWholeFile(SoundFolder() + e.file, b)) << e.file;
+            ASSERT_GT(b.size(), 44u);
+            EXPECT_EQ(b.substr(0, 4), "RIFF");
+            EXPECT_EQ(Le(b, 4, 4), b.size() - 8);
+            EXPECT_EQ(b.substr(8, 8), "WAVEfmt ");
+            EXPECT_EQ(Le(b, 20, 2), 1u) << "PCM";
+            EXPECT_EQ(Le(b, 22, 2), 1u) << "mono";
+            EXPECT_EQ(Le(b, 34, 2), 16u);
+            EXPECT_EQ(b.substr(36, 4), "data");
+            EXPECT_EQ(Le(b, 40, 4), b.size() - 44);
+            const uint32_t rate = Le(b, 24, 4);
+            const double ms = (b.size() - 44) / 2 * 1000.0 / rate;
+            std::cmatch m;
+            if (std::regex_match(e.file, m, pulse)) {
+                // Tone and pause make up one period of the pulse.
+                EXPECT_NEAR(ms + e.pause, 1000.0 / std::stoi(m[1]), 0.5) << e.file;
+            } else {
+                EXPECT_NEAR(ms + e.pause, 1000.0, 0.5) << e.file;  // locators: one second
+            }
+        }
+    }
+}
+
+TEST(DefaultSignals, DeliveredToneFilesLoadIntoTheirSlot) {
+    for (bool plus : {false, true}) {
+        for (const auto& e : DefaultSignals(plus)) {
+            if (IsWaveEntry(e)) continue;
+            Tsignal s(e.slot == SIG_FS ? SIG_OS : SIG_FS);
+            std::string error;
+            ASSERT_TRUE(LoadSigFile(s, SoundFolder() + e.file, &error)) << e.file << " " << error;
+            EXPECT_EQ(s.seq_no, e.slot) << e.file;
+            EXPECT_TRUE(s.Present());
+            EXPECT_EQ(s.seq.typ, TYP_TONE);
+            EXPECT_EQ(s.seq.gain, GAIN_ZERO);
+            EXPECT_LE(s.seq.name.size(), 19u) << "reaches a first-generation device whole";
+            EXPECT_EQ(s.seq.samples, MsToSamples(s.seq.length, plus ? RATE_GEN2 : RATE_GEN1)) << e.file;
+            ASSERT_TRUE(SynthesizeSignal(s)) << e.file;
+            std::vector<int16_t> out;
+            bool clip = true;
+            ASSERT_TRUE(plus ? SynthesizePlus(s.seq, out, clip) : SynthesizePreview(s.seq, out, clip));
+            EXPECT_FALSE(clip) << e.file;
+            EXPECT_EQ(out.size(), MsToSamples(s.seq.length, RATE_LOCAL)) << e.file;
+        }
+    }
+}
