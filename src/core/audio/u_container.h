@@ -37,6 +37,8 @@ public:
     static constexpr size_t MAX_SECTIONS = 100;
     // Largest byte array: a full signal slot of 16-bit samples.
     static constexpr size_t MAX_ARRAY_BYTES = 2 * 26460000u;
+    // Longest line the reader takes (the writer's lines hold at most 20 numbers).
+    static constexpr size_t MAX_LINE_BYTES = 16u << 20;
 
     void Clear() { items.clear(); }
     size_t Count() const { return items.size(); }
@@ -83,8 +85,8 @@ public:
 
     // Reads the sections of text (Windows-1252, CR LF or LF). On success the
     // list holds exactly what the text says; on failure (more than
-    // MAX_SECTIONS sections, an array past MAX_ARRAY_BYTES) it is unchanged and
-    // error says why.
+    // MAX_SECTIONS sections, an array past MAX_ARRAY_BYTES, a line past
+    // MAX_LINE_BYTES) it is unchanged and error says why.
     //
     // A line holding both "[" and "]" opens the section named by the text
     // between the first of each, wherever it appears. The next line with a

@@ -1,6 +1,6 @@
 // The tolerant reader of the bracket-section format. It works line by line on
-// blocks of the file, so that a file of several wave signals is read at close
-// to the speed of the disk and never held twice in memory.
+// blocks of the file, so that a file of several wave signals is never held in
+// memory as text.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -69,6 +69,7 @@ bool Tsection_reader::Feed(const char* p, size_t n) {
     while (n > 0) {
         const auto* nl = static_cast<const char*>(std::memchr(p, '\n', n));
         if (!nl) {
+            if (carry.size() + n > Tsections::MAX_LINE_BYTES) return Fail("a line longer than its limit");
             carry.append(p, n);
             return true;
         }
@@ -96,6 +97,7 @@ bool Tsection_reader::Finish() {
 }
 
 bool Tsection_reader::Line(const char* p, size_t n) {
+    if (n > Tsections::MAX_LINE_BYTES) return Fail("a line longer than its limit");
     if (n > 0 && p[n - 1] == '\r') --n;
     const auto* open = static_cast<const char*>(std::memchr(p, '[', n));
     const auto* close = open ? static_cast<const char*>(std::memchr(p, ']', n)) : nullptr;

@@ -244,6 +244,12 @@ TEST(Container, LimitsAreEnforced) {
     EXPECT_NE(error.find("sections"), std::string::npos) << error;
     ASSERT_EQ(keep.Count(), 1u);
     EXPECT_EQ(keep.Item(0).text, "before");
+
+    // So is a line past the limit, with or without its line end.
+    const std::string huge = "[A]\r\n3\r\n" + std::string(Tsections::MAX_LINE_BYTES + 1, 'x');
+    EXPECT_FALSE(keep.Parse(huge, &error));
+    EXPECT_FALSE(keep.Parse(huge + "\r\n", &error));
+    EXPECT_EQ(keep.Count(), 1u);
 }
 
 TEST(Container, LoadReadsInBlocksAndIgnoresAMissingFile) {
