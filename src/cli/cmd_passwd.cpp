@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "cli_commands.h"
+#include "cli_prompt.h"
 #include "u_access.h"
 #include "u_inifile.h"
 #include "u_misc.h"
@@ -42,46 +43,6 @@ std::string ParseArgs(const std::vector<std::string>& args, Targs& a) {
     if (a.level == 0) return "--level is missing";
     if (a.table.empty()) a.table = PasswordTablePath();
     return std::string();
-}
-
-// Wipes the text when it goes.
-struct Tsecret {
-    std::string s;
-    ~Tsecret() { OPENSSL_cleanse(s.data(), s.size()); }
-};
-
-// One line from the terminal with echo off; nullopt on end of input.
-std::optional<std::string> AskLine(int tty, const char* prompt) {
-    termios old {};
-    const bool isTerm = tcgetattr(tty, &old) == 0;
-    if (isTerm) {
-        termios quiet = old;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        quiet.c_lflag |= ECHONL;
-        tcsetattr(tty, TCSAFLUSH, &quiet);
-    }
-    if (::write(tty, prompt, std::char_traits<char>::length(prompt)) < 0) {
-        // Nothing to do: the read below still works.
-    }
-    std::string line;
-    char c;
-    bool gotLine = false;
-    for (;;) {
-        ssize_t n = ::read(tty, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        if (c == '\n') {
-            gotLine = true;
-            break;
-        }
-        if (line.size() < 1024) line += c;
-    }
-    if (isTerm) tcsetattr(tty, TCSAFLUSH, &old);
-    if (!gotLine) {
-        OPENSSL_cleanse(line.data(), line.size());
-        return std::nullopt;
-    }
-    return line;
 }
 
 // 0 with the password in pw, else the exit code (the reason is written to err).
