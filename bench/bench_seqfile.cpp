@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     Taudio_data audio;
     FillWaves(audio);
 
-    double bestWrite = 1e9, bestRead = 1e9, bestPlain = 1e9;
+    double bestWrite = 1e9, bestRead = 1e9, bestPlain = 1e9, bestDurable = 1e9;
     uintmax_t size = 0;
     for (int r = 0; r < runs; ++r) {
         auto t0 = Clock::now();
@@ -65,6 +65,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "read back differs\n");
             return 1;
         }
+        // The share of the durable write alone (write, fsync, rename) of the same text.
+        auto t5 = Clock::now();
+        WriteFileAtomic(path + ".copy", plain);
+        auto t6 = Clock::now();
+        bestDurable = std::min(bestDurable, Seconds(t5, t6));
         bestWrite = std::min(bestWrite, Seconds(t0, t1));
         bestPlain = std::min(bestPlain, Seconds(t2, t3));
         bestRead = std::min(bestRead, Seconds(t3, t4));
@@ -76,6 +81,8 @@ int main(int argc, char** argv) {
     std::printf("plain read : %8.1f MB/s\n", plainRate);
     std::printf(".seq write : %8.1f MB/s  (%.2f of plain read)\n", mb / bestWrite, mb / bestWrite / plainRate);
     std::printf(".seq read  : %8.1f MB/s  (%.2f of plain read)\n", mb / bestRead, mb / bestRead / plainRate);
+    std::printf("of the write, the durable file write alone (write, fsync, rename): %.1f ms of %.1f ms\n",
+                bestDurable * 1e3, bestWrite * 1e3);
     const bool met = mb / bestWrite >= plainRate / 4 && mb / bestRead >= plainRate / 4;
     std::printf("target (both >= 1/4 of the plain read): %s\n", met ? "met" : "MISSED");
     return 0;
