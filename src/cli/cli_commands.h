@@ -20,3 +20,6 @@ int CmdPasswd(const TcliOptions& o, std::ostream& out, std::ostream& err);
 // params read FILE.px | write FILE.px [--all] | show [FILE.px]: first-generation
 // parameters; writing needs a login (PTCONSOLE_PASSWORD or the terminal).
 int CmdParams(const TcliOptions& o, std::ostream& out, std::ostream& err);
+// signals list [FILE.seq] | download FILE.seq | upload FILE.seq | store SLOT FILE:
+// the five signal slots of either generation; upload and store need a login.
+int CmdSignals(const TcliOptions& o, std::ostream& out, std::ostream& err);

@@ -19,7 +19,11 @@ void Usage(std::ostream& out) {
            "  passwd      --level N [--table FILE]: set the password of access level N\n"
            "  params      read FILE.px: save the parameters of a PX710 in a file\n"
            "              write FILE.px [--all]: write the changed (or all) parameters of a file\n"
-           "              show [FILE.px]: list the parameters of the file or the unit by page\n";
+           "              show [FILE.px]: list the parameters of the file or the unit by page\n"
+           "  signals     list [FILE.seq]: the five signal slots of the unit (or of the file)\n"
+           "              download FILE.seq: every signal of the unit with its samples into the file\n"
+           "              upload FILE.seq: every signal of the file to the unit (the old ones go)\n"
+           "              store SLOT FILE.sig|FILE.wav [--name N --pause MS --gain DB]: one signal\n";
 }
 
 using Tcommand = int (*)(const TcliOptions&, std::ostream&, std::ostream&);
@@ -37,6 +41,7 @@ int main(int argc, char** argv) {
         {"identify", CmdIdentify},
         {"passwd", CmdPasswd},
         {"params", CmdParams},
+        {"signals", CmdSignals},
     };
     TcliOptions o;
     std::string command;

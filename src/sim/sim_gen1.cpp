@@ -56,8 +56,13 @@ private:
         case 35:
             if (r.payload.size() != 2) return std::nullopt;
             return Query(r.payload[0], r.payload[1]);
-        default: return std::nullopt;
+        default: break;
         }
+        if (IsSampleFlashCommand(r.cmd)) {
+            auto p = SampleFlashCommand(dsp.signals, r.cmd, r.payload);
+            if (p) return Tanswer::Binary(r.cmd, std::move(*p));
+        }
+        return std::nullopt;
     }
 
     // Answer [item, byte 1, byte 2] of a query item.

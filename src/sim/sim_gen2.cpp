@@ -61,7 +61,9 @@ private:
         }
         case 40: return std::vector<uint8_t>{};  // no new events since the last poll
         case CMD_TUNNEL: return Tunnel(in);
-        default: return std::nullopt;
+        default:
+            if (IsSeqStoreCommand(cmd)) return SeqStoreCommand(d1.signals, d1.sampleCheck, cmd, in);
+            return std::nullopt;
         }
     }
 

@@ -129,6 +129,8 @@ const std::vector<Toption>& Options() {
          Flag([](Tctx& c) { c.s.dsp2.present = false; })},
         {"--temperature", "C", "CPU temperature of a PLUS in degrees Celsius, -60..195 (default 25)",
          Int<int>(-60, 195, [](Tctx& c) -> int& { return c.s.dsp2.temperature; })},
+        {"--erase-polls", "N", "status polls (command 27) a PLUS sequence erase takes to finish, 0..1000 (default 3)",
+         Int<int>(0, 1000, [](Tctx& c) -> int& { return c.s.dsp1.signals.erasePolls; })},
         {"--para", "FILE", "parameter definitions that seed the PX710 stores (default: para.dat of the program data)",
          [](const std::string& v, Tctx&) { return !v.empty(); }},  // read before everything else
         {"--lowering", nullptr, "the PX710 controller reports lowering (108/4 = 1: release signal lowered)",

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "sim_params_json.h"
+#include "sim_signals_json.h"
 
 using nlohmann::json;
 
@@ -163,6 +164,7 @@ json StateToJson(const Tsim_state& s) {
     d2["temperature"] = s.dsp2.temperature;
     d2["powerOnResets"] = s.dsp2.powerOnResets;
     j["dsp2"] = d2;
+    SignalsToJson(s, j);
     j["received"] = s.counters.received;
     j["counters"] = {{"answered", s.counters.answered}, {"dropped", s.counters.dropped},
                      {"corrupted", s.counters.corrupted}, {"rejected", s.counters.rejected},

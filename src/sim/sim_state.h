@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim_params.h"
+#include "sim_signals.h"
 
 // Firmware version of a second-generation signal processor.
 struct Tfw_version {
@@ -29,6 +30,7 @@ struct Tgen1_dsp_state {
     uint8_t shutdownMask = 0;                // query 6/9
     uint8_t loweringMask = 0;
     std::array<uint8_t, 5> values{};         // queries 1..4/2 and 5/3
+    Tsample_flash_state signals;             // sample flash and sequence descriptors
 };
 
 // First-generation controller (main processor and co-processor).
@@ -60,6 +62,7 @@ struct Tdsp1_state : Tplus_dsp_state {
     uint16_t sampleCheck = 0x1A2B;           // status word 158..159
     uint16_t aLevel = 552;                   // extended status 16..17, tenths of a dB
     std::array<uint8_t, 6> channelBits{};    // byte 58 of channel blocks 0..5
+    Tseq_store_state signals;                // the sequence store
 };
 
 struct Tdsp2_state : Tplus_dsp_state {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "sim_params_json.h"
+#include "sim_signals_json.h"
 #include "sim_state.h"
 
 using nlohmann::json;
@@ -173,7 +174,7 @@ bool StateFromJson(const json& j, Tsim_state& out, std::string& error) {
                                 r.Int(*clock, "offsetSeconds", s.clock.offsetSeconds, -maxOffset, maxOffset,
                                       "clock."))) &&
                     ReadGen1(r, j, s) && ReadGen2(r, j, s) && ReadCounters(r, j, s) &&
-                    ParamsFromJson(j, s.params, r.error);
+                    ParamsFromJson(j, s.params, r.error) && SignalsFromJson(j, s, r.error);
     if (!ok) {
         error = r.error;
         return false;

@@ -44,6 +44,15 @@ constexpr size_t D1_NAME_BYTES = 20;
 
 }  // namespace
 
+std::string DeviceName(const std::string& name, size_t max_chars) {
+    const std::string bytes = cp1252::FromUtf8(name);
+    return cp1252::ToUtf8(bytes.substr(0, std::min(bytes.size(), max_chars)));
+}
+
+void PutDeviceName(uint8_t* p, size_t width, const std::string& name, size_t max_chars) {
+    PutName(p, width, name, max_chars);
+}
+
 Tdesc1 EncodeDesc1(const Tsequence& seq) {
     Tdesc1 raw{};
     uint8_t* p = raw.data();

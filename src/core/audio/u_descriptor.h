@@ -10,6 +10,12 @@
 
 #include "u_audio_data.h"
 
+// A name as a device keeps it: at most max_chars Windows-1252 characters
+// (UTF-8 again here).
+std::string DeviceName(const std::string& name, size_t max_chars);
+// At most max_chars device characters of name, zero-padded to width bytes.
+void PutDeviceName(uint8_t* p, size_t width, const std::string& name, size_t max_chars);
+
 // ---- First generation ------------------------------------------------------
 
 constexpr size_t DESC1_SIZE = 160;

@@ -5,9 +5,10 @@
 #include "pt_version.h"
 #include "u_misc.h"
 #include "u_proto.h"
+#include "u_px710.h"
 #include "u_setting.h"
 
-Tdsp::Tdsp(Tproto& p) : proto(p) {
+Tdsp::Tdsp(Tproto& p) : flash(p, [this] { return para.device ? para.device->job : nullptr; }), proto(p) {
     OfflineVersion = IsInteger(Setting().OfflineDsp) ? TextToIntLoose(Setting().OfflineDsp) : 0;
 }
 

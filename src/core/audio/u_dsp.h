@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "u_para.h"
+#include "u_sample_flash.h"
 
 class Tproto;
 
@@ -55,6 +56,8 @@ public:
 
     // The DSP's parameter catalogue.
     Tpara para{true};
+    // The sample flash with the five sequence descriptors.
+    Tsample_flash flash;
 
 private:
     bool Query(uint8_t item, uint8_t selector);

@@ -1,11 +1,12 @@
 #pragma once
 // DSP 1 of the second-generation unit: status blocks and channel blocks read
-// by the polling job.
+// by the polling job, and the sequence store it keeps.
 #include <array>
 #include <cstdint>
 
 #include "u_codec.h"
 #include "u_proto_dsp.h"
+#include "u_seq.h"
 
 class Tdsp1 : public Tproto_dsp {
 public:
@@ -23,6 +24,8 @@ public:
     std::array<uint8_t, 22> ExtStatusBlock{};
     std::array<std::array<uint8_t, 60>, 6> ChannelBlocks{};
     Tcodec codec;
+    // The sequence store (descriptor table and samples).
+    Tseq seq{*this};
 
 private:
     bool ReadBlock(uint8_t command, int payloadByte, uint8_t* dst, int size);

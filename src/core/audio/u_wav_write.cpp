@@ -27,7 +27,14 @@ std::string WavBytes(const std::vector<int16_t>& samples, uint32_t rate) {
     Put(out, bits, 2);
     out += "data";
     Put(out, data_size, 4);
-    for (int16_t s : samples) Put(out, static_cast<uint16_t>(s), 2);
+    // Samples low byte first, written in place: a 200-second wave is 17 MB.
+    out.resize(44 + static_cast<size_t>(data_size));
+    char* p = out.data() + 44;
+    for (int16_t s : samples) {
+        const auto u = static_cast<uint16_t>(s);
+        *p++ = static_cast<char>(u & 0xFF);
+        *p++ = static_cast<char>(u >> 8);
+    }
     return out;
 }
 

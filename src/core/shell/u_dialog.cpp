@@ -1,8 +1,11 @@
 #include "u_dialog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
+
+#include "u_clock.h"
 
 namespace {
 std::size_t ThreadKey() { return std::hash<std::thread::id>{}(std::this_thread::get_id()); }
@@ -32,4 +35,13 @@ void SetDialog(TdialogPort* port) { installed.store(port); }
 
 int ShowMessageBox(const std::string& text, const std::string& caption, int flags) {
     return Dialog().MessageBox(text, caption, flags);
+}
+
+void WaitWithEvents(std::chrono::milliseconds d) {
+    using std::chrono::milliseconds;
+    const auto end = Clock().SteadyNow() + d;
+    for (auto now = Clock().SteadyNow(); now < end; now = Clock().SteadyNow()) {
+        if (Dialog().IsUiThread()) Dialog().ProcessEvents();
+        std::this_thread::sleep_for(std::min(milliseconds(20), std::chrono::ceil<milliseconds>(end - now)));
+    }
 }

@@ -2,6 +2,7 @@
 // The user-dialogue port: everything a core flow needs from the person in
 // front of the screen. The GUI implements it with Qt, the command line with
 // the console, tests with a scripted fake.
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -41,6 +42,10 @@ public:
     virtual bool ProgressCancelled() = 0;
     virtual void ProgressSuppress(bool on) = 0;
     virtual void ProgressHide() = 0;
+    // A line beside the bar naming what the transfer works on right now
+    // ("Lösche Flash-Sektor: 3"); already translated. Ports without such a
+    // line ignore it.
+    virtual void ProgressText(const std::string& text) { (void)text; }
 
     // Lets pending user-interface events run; only ever called on the UI thread.
     virtual void ProcessEvents() = 0;
@@ -81,3 +86,7 @@ void SetDialog(TdialogPort* port);
 
 // ShowMessageBox of the program: the text and caption are already translated.
 int ShowMessageBox(const std::string& text, const std::string& caption, int flags);
+
+// Waits for d; on the UI thread the user-interface events run meanwhile (in
+// steps of at most 20 ms), so progress windows repaint and cancel buttons work.
+void WaitWithEvents(std::chrono::milliseconds d);

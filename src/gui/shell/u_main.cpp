@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstdlib>
 
 #include "pt_version.h"
 #include "u_ablauf.h"
@@ -20,7 +21,9 @@
 #include "qt_text.h"
 #include "u_access.h"
 #include "u_clock.h"
+#include "u_local_audio.h"
 #include "u_logger.h"
+#include "u_sdl_audio_out.h"
 #include "u_setting.h"
 
 namespace {
@@ -210,6 +213,13 @@ void Tmain_form::CreationSteps() {
     move(Setting().MainLeft, Setting().MainTop);
     resize(Setting().MainWidth, Setting().MainHeight);
     ShowXmasPicture();
+    // Signals are previewed on the PC: without an audio output the program
+    // cannot do its work. The start-up has told the user why.
+    UseSdlAudio();
+    if (!AudioStartUp()) {
+        Log("Tmain_form: no audio output, the program ends");
+        std::exit(EXIT_FAILURE);
+    }
 }
 
 bool Tmain_form::XmasShown() const { return xmas && !xmas->isHidden(); }

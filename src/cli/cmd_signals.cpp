@@ -1,0 +1,257 @@
+// signals: the five signal slots between the unit, ".seq" files and signal
+// files, on the rules of the audio sequence manager.
+//   list [FILE.seq]            the unit's slots (or the file's)
+//   download FILE.seq          every signal of the unit with its samples into the file
+//   upload FILE.seq            every signal of the file to the unit (the old ones go)
+//   store SLOT FILE [options]  one signal from a ".sig" (tone) or ".wav" file
+// --offline works on ".seq" files alone: store and download take the slots
+// from (and store writes them back to) the file named with --seq.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli_commands.h"
+#include "cli_login.h"
+#include "u_audio_data.h"
+#include "u_misc.h"
+#include "u_px710.h"
+#include "u_px710_plus.h"
+#include "u_seq_manager.h"
+#include "u_setting.h"
+#include "u_sigfile.h"
+#include "u_translate.h"
+#include "u_wave.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: ptconsole-cli [--port N] [--offline] [--yes|--no] signals list [FILE.seq]\n"
+    "       ptconsole-cli [--port N] [--offline] signals download FILE.seq [--seq FROM.seq]\n"
+    "       ptconsole-cli [--port N] [--offline] [--yes|--no] signals upload FILE.seq\n"
+    "       ptconsole-cli [--port N] [--offline] [--yes|--no] signals store SLOT FILE.sig|FILE.wav\n"
+    "                     [--name N] [--pause MS] [--gain DB] [--seq FILE.seq]\n"
+    "SLOT: 1..5 or FS, FSB, OS, SS, QT. Offline, --seq names the .seq file that holds the slots.\n";
+
+struct Targs {
+    std::string verb;
+    std::vector<std::string> files;
+    std::string seq;       // --seq
+    int slot = -1;
+    Tstore_request store;
+};
+
+// Slot 0..4 from "1".."5" or a short code; -1 otherwise.
+int ParseSlot(const std::string& t) {
+    for (int i = 0; i < SIGNAL_SLOTS; ++i)
+        if (t == std::to_string(i + 1) || UpperCase(t) == DescTypeCode(i + 1)) return i;
+    return -1;
+}
+
+bool Number(const std::string& t, int min, int max, int& out) {
+    int v = 0;
+    if (!TryStrToInt(t, v) || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+// Empty when usable, else what is wrong.
+std::string TakeOption(const std::vector<std::string>& args, size_t& i, Targs& a) {
+    const std::string& k = args[i];
+    if (i + 1 >= args.size()) return k + " needs a value";
+    const std::string& v = args[++i];
+    if (k == "--seq") a.seq = v;
+    else if (k == "--name") a.store.name = v;
+    else if (k == "--pause" && !Number(v, 0, 65535, a.store.pause)) return "--pause needs 0..65535 ms";
+    else if (k == "--gain" && Number(v, -GAIN_ZERO, GAIN_ZERO, a.store.gain)) a.store.gain += GAIN_ZERO;
+    else if (k == "--gain") return "--gain needs -20..20 dB";
+    else if (k != "--pause") return "unexpected option " + k;
+    return std::string();
+}
+
+std::string ParseArgs(const std::vector<std::string>& args, Targs& a) {
+    if (args.empty()) return "a sub-command is missing";
+    a.verb = args[0];
+    if (a.verb != "list" && a.verb != "download" && a.verb != "upload" && a.verb != "store")
+        return "unknown sub-command " + a.verb;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i].rfind("--", 0) == 0) {
+            if (std::string why = TakeOption(args, i, a); !why.empty()) return why;
+        } else {
+            a.files.push_back(args[i]);
+        }
+    }
+    if (a.verb == "store") {
+        if (a.files.size() != 2 || (a.slot = ParseSlot(a.files[0])) < 0) return "store needs SLOT and FILE";
+        a.store.file = a.files[1];
+        return std::string();
+    }
+    if (a.verb == "list") return a.files.size() <= 1 ? std::string() : "list takes at most one file";
+    return a.files.size() == 1 ? std::string() : a.verb + " needs one FILE.seq";
+}
+
+// text and blanks up to width characters (UTF-8 continuation bytes take no room).
+std::string Column(const std::string& text, size_t width) {
+    size_t chars = 0;
+    for (unsigned char c : text) chars += (c & 0xC0) != 0x80;
+    return text + std::string(chars < width ? width - chars : 1, ' ');
+}
+
+// The rows of the audio window's grid.
+void PrintSlots(const Taudio_data& audio, std::ostream& out) {
+    out << Column(tr("Typ"), 24) << Column(tr("Name"), 22) << Column(tr("Signalzeit/ms"), 15)
+        << Column(tr("Pausenzeit/ms"), 15) << tr("Anhebung") << "\n";
+    for (const Tsignal& s : audio.slot) {
+        out << Column(tr(SignalGridLabel(s.seq_no)), 24);
+        if (!s.Present()) {
+            out << Column("-", 22) << Column("-", 15) << Column("-", 15) << "-\n";
+            continue;
+        }
+        // The second generation keeps the length; the first counts its samples.
+        const uint64_t ms = audio.plus ? s.seq.length : SamplesToMs(s.seq.samples, RATE_GEN1);
+        out << Column(s.seq.name, 22) << Column(std::to_string(ms), 15) << Column(std::to_string(s.seq.pause), 15)
+            << GainText(s.seq.gain) << "\n";
+    }
+}
+
+// The device objects; the port is closed again on every way out.
+struct Tsession {
+    std::unique_ptr<Tpx710> px = std::make_unique<Tpx710>();
+    std::unique_ptr<Tpx710_plus> plus = std::make_unique<Tpx710_plus>(px->proto);
+    Twave_plus work;
+    Tseq_manager manager{*px, *plus, AudioData(), work};
+    Tsession() = default;
+    Tsession(const Tsession&) = delete;
+    Tsession& operator=(const Tsession&) = delete;
+    ~Tsession() { px->Disconnect(); }
+};
+
+void AskText(Tproto& proto, int header, uint8_t command) {
+    proto.ClearPayload();
+    proto.RxTimeout = 500ms;
+    proto.cmd = command;
+    proto.Transceive(MODE_ASCII, header);
+}
+
+// Finds and identifies the unit of either generation as the program does at
+// its start. 0 or the exit code.
+int ConnectUnit(const TcliOptions& o, Tsession& s, std::ostream& err) {
+    const int port = o.port >= 0 ? o.port : Setting().ComPort;
+    if (port == 0) {
+        err << "ptconsole-cli signals: the Bluetooth link is not available on the command line\n";
+        return 2;
+    }
+    Tpx710& px = *s.px;
+    if (!px.Connect(port, 0, true) || !px.dsp.Identify()) {
+        err << (px.dsp.TooOld ? "the unit needs a newer program build\n" : "no unit answered\n");
+        return 1;
+    }
+    if (px.dsp.IsPlus) {
+        // What the polling job would find: DSP 1 answers and runs its application.
+        s.plus->dsp1.Present = s.plus->dsp1.Identify() && s.plus->dsp1.AppRunning;
+        if (s.plus->dsp1.Present) return 0;
+        err << "DSP 1 of the unit does not run its application\n";
+        return 1;
+    }
+    if (px.lic.ReadId()) {
+        AskText(px.proto, HEADER_VERM, CMD_VERM);
+        AskText(px.proto, HEADER_VERC, CMD_VERC);
+        AskText(px.proto, HEADER_NVMM, CMD_NVMM);
+    }
+    return 0;
+}
+
+// Writing signals needs a login; so does a first-generation download, which
+// switches the controller into maintenance.
+bool NeedsLogin(const Targs& a, bool plus) {
+    return a.verb == "upload" || a.verb == "store" || (a.verb == "download" && !plus);
+}
+
+int Login(const std::string& verb, std::ostream& err) {
+    switch (CliLogin(true)) {
+    case TcliLogin::LoggedIn: return 0;
+    case TcliLogin::NoPassword:
+        err << "ptconsole-cli signals: " << verb << " needs a login: set PTCONSOLE_PASSWORD or run it on a terminal\n";
+        return 1;
+    case TcliLogin::Refused: break;
+    }
+    return 1;
+}
+
+// Offline: the slots of the --seq file (empty slots when it does not exist yet).
+int LoadLocalSlots(const Targs& a, bool required, std::ostream& err) {
+    if (a.seq.empty()) {
+        if (!required) return 0;
+        err << "ptconsole-cli signals: offline, --seq FILE.seq names the slots to work on\n";
+        return 2;
+    }
+    std::string why;
+    if (!std::filesystem::exists(a.seq) || LoadSeqFile(AudioData(), a.seq, &why)) return 0;
+    err << "ptconsole-cli signals: cannot read " << a.seq << ": " << why << "\n";
+    return 1;
+}
+
+int Run(const TcliOptions& o, const Targs& a, Tsession& s, std::ostream& out, std::ostream& err) {
+    Tseq_manager& m = s.manager;
+    Taudio_data& audio = AudioData();
+    std::string why;
+    if (a.verb == "list") {
+        if (!a.files.empty() && !LoadSeqFile(audio, a.files[0], &why)) {
+            err << "ptconsole-cli signals: cannot read " << a.files[0] << (why.empty() ? "" : ": " + why) << "\n";
+            return 1;
+        }
+        PrintSlots(audio, out);
+        return 0;
+    }
+    if (a.verb == "download") {
+        if (!m.DownloadAll(a.files[0], &why)) {
+            if (!why.empty()) err << "ptconsole-cli signals: " << a.files[0] << ": " << why << "\n";
+            return 1;
+        }
+        out << "signals saved in " << a.files[0] << "\n";
+        return 0;
+    }
+    if (a.verb == "upload") {
+        if (!m.UploadAll(a.files[0], &why)) {
+            if (!why.empty()) err << "ptconsole-cli signals: " << a.files[0] << ": " << why << "\n";
+            return 1;
+        }
+        PrintSlots(audio, out);
+        return 0;
+    }
+    if (!m.StoreSlot(a.slot, a.store)) {
+        err << "ptconsole-cli signals: " << a.store.file << " was not stored\n";
+        return 1;
+    }
+    if (o.offline && !SaveSeqFile(audio, a.seq, TIME_SLOTS, &why)) {
+        err << "ptconsole-cli signals: cannot write " << a.seq << ": " << why << "\n";
+        return 1;
+    }
+    PrintSlots(audio, out);
+    return 0;
+}
+
+}  // namespace
+
+int CmdSignals(const TcliOptions& o, std::ostream& out, std::ostream& err) {
+    Targs a;
+    if (std::string why = ParseArgs(o.args, a); !why.empty()) {
+        err << "ptconsole-cli signals: " << why << "\n" << kUsage;
+        return 2;
+    }
+    if (o.offline && a.verb == "list" && a.files.empty() && a.seq.empty()) {
+        err << "ptconsole-cli signals: offline, list needs a FILE.seq\n" << kUsage;
+        return 2;
+    }
+    Tsession s;
+    if (o.offline) {
+        if (int rc = LoadLocalSlots(a, a.verb == "store" || a.verb == "download", err)) return rc;
+        s.manager.Open(false);
+    } else {
+        if (int rc = ConnectUnit(o, s, err)) return rc;
+        if (NeedsLogin(a, s.px->dsp.IsPlus))
+            if (int rc = Login(a.verb, err)) return rc;
+        if (!s.manager.Open(true)) return 1;
+    }
+    return Run(o, a, s, out, err);
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The sequence store of the second-generation unit, kept by DSP 1: a table of
+// 20 descriptors of 58 bytes, at most four of one type, each with a sequence
+// ID from its type's range, and the samples of every ID. The store manages
+// its own memory: the program adds a descriptor, has the memory of its ID
+// erased (the erase finishes in the background; the status word tells how
+// much work is left) and streams the samples.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "u_descriptor.h"
+
+class Tproto_dsp;
+
+// Samples per write and per read command (a 248-byte payload, a 181-byte answer).
+constexpr uint16_t SEQ_WRITE_BLOCK = 120;
+constexpr uint16_t SEQ_READ_BLOCK = 90;
+constexpr int SEQ_MAX_PER_TYPE = 4;
+
+// What a command with an ok byte came to.
+enum class Tseq_answer { failed, refused, done };
+
+// One upload: a signal at the second-generation rate, ready for the store.
+struct Twave_data {
+    std::string name;
+    int slot = 0;            // type - 1
+    uint16_t length = 0;     // ms
+    uint16_t pause = 0;      // ms
+    int16_t gain = 0;        // tenths of a dB
+    std::vector<int16_t> samples;  // at 23438 per second
+};
+
+class Tseq {
+public:
+    explicit Tseq(Tproto_dsp& dsp);
+
+    // ---- commands
+    bool ReadDescriptor(int index, Tdesc2& out);                       // 23
+    Tseq_answer Rewrite(uint16_t id, const Tdesc2& desc);              // 24
+    Tseq_answer Add(const Tdesc2& desc);                               // 25
+    Tseq_answer Remove(uint16_t id);                                   // 26
+    bool ReadStatus();                                                 // 27
+    Tseq_answer WriteBlock(uint16_t id, uint32_t offset, const int16_t* p, uint16_t n);  // 28
+    Tseq_answer ReadBlock(uint16_t id, uint32_t offset, uint16_t n, int16_t* out);       // 29
+    bool PrepareSamples(uint16_t id);                                  // 30
+    bool CleanUp();                                                    // 43
+    bool ClearTable();                                                 // 45
+    bool EraseAllSamples();                                            // 46
+    // 56: all six output flags 1 (locked for a sample transfer) or 0.
+    bool SetOutputLock(bool on);
+
+    // ---- operations
+    // Command 23 for the 20 places, then 27. The table changes only when all
+    // of it was read; then it counts as valid and unchanged.
+    bool ReadTable();
+    bool AddDescriptor(const Tdesc2& desc) { return Add(desc) == Tseq_answer::done; }
+    bool ChangeDescriptor(uint16_t id, const Tdesc2& desc) { return Rewrite(id, desc) == Tseq_answer::done; }
+    bool DeleteSequence(uint16_t id) { return Remove(id) == Tseq_answer::done; }
+    // Descriptors with a type other than 0; of type t (t != 0).
+    int UsedCount() const;
+    int TypeCount(int type) const;
+    // The highest ID of the type's range that no descriptor of a non-zero
+    // type carries; 0 when there is none (or the type has no range).
+    uint16_t FreeId(int type) const;
+    // Index of the last descriptor with this ID and a type other than 0, or -1.
+    int FindId(uint16_t id) const;
+    // Erase work still pending according to the last status (word at 10).
+    uint16_t Pending() const { return static_cast<uint16_t>(status[10] | (status[11] << 8)); }
+    // Polls the status every 100 ms until no erase work is left. False when a
+    // poll fails or the store does not finish within ten minutes.
+    bool WaitErased();
+    // Erases the memory of the ID and streams the samples in blocks of 120,
+    // with the progress window (its cancel button stops the transfer) and
+    // the messages of a failure.
+    bool WriteSamples(uint16_t id, const std::vector<int16_t>& samples);
+    // count samples of the ID in blocks of block (at most 90), with the
+    // progress window; no message. out is replaced only on success.
+    bool ReadSamples(uint16_t id, uint32_t count, std::vector<int16_t>& out, uint16_t block = SEQ_READ_BLOCK);
+
+    Tdesc2_table table{};
+    std::array<uint8_t, 12> status{};
+    bool table_valid = false;
+    bool table_changed = true;
+
+private:
+    Tseq_answer SendOk(int timeoutMs);
+    Tproto_dsp& dsp;
+};
+
+// Lowest and highest sequence ID of descriptor type 1..5; false otherwise.
+bool SeqIdRange(int type, uint16_t& low, uint16_t& high);

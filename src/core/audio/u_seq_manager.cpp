@@ -1,0 +1,158 @@
+// The audio sequence manager: opening, and the operations on one slot.
+// Storing from files and the transfers of all five: u_seq_manager_files.cpp.
+#include "u_seq_manager.h"
+
+#include "u_ablauf.h"
+#include "u_descriptor.h"
+#include "u_dialog.h"
+#include "u_px710.h"
+#include "u_px710_plus.h"
+#include "u_setting.h"
+#include "u_synth.h"
+#include "u_translate.h"
+
+namespace {
+
+void Notice(const char* text) { ShowMessageBox(tr(text), tr("Hinweis"), MB_OK | MB_ICONINFORMATION); }
+
+// Blocks parameter editing for its lifetime.
+class Tedit_block {
+public:
+    Tedit_block(const std::function<void()>& lock, const std::function<void()>& unlock) : unlock(unlock) {
+        if (lock) lock();
+    }
+    ~Tedit_block() {
+        if (unlock) unlock();
+    }
+    Tedit_block(const Tedit_block&) = delete;
+    Tedit_block& operator=(const Tedit_block&) = delete;
+
+private:
+    const std::function<void()>& unlock;
+};
+
+}  // namespace
+
+Tseq_manager::Tseq_manager(Tpx710& p, Tpx710_plus& q, Taudio_data& a, Twave_plus& w)
+    : px(p), plus(q), audio(a), work(w) {}
+
+bool Tseq_manager::Connected() const { return px.IsConnected(); }
+
+void Tseq_manager::RefreshGeneration() { audio.plus = Connected() ? px.dsp.IsPlus : Setting().OfflinePlus; }
+
+bool Tseq_manager::Open(bool online) {
+    audio.online = online;
+    RefreshGeneration();
+    if (online) {
+        for (Tsignal& s : audio.slot) s.samples_loaded = false;
+        if (Connected()) audio.Clear();
+    }
+    if (ReadDeviceTable()) return true;
+    Notice("Sequenzen konnten nicht eingelesen werden!");
+    return false;
+}
+
+bool Tseq_manager::ReadDeviceTable() {
+    if (!audio.online) return true;
+    if (audio.plus) {
+        TjobPause pause(plus.job);
+        if (!plus.dsp1.seq.ReadTable()) return false;
+        MapDescriptors(plus.dsp1.seq.table, audio);
+        return true;
+    }
+    TjobPause pause(px.job);
+    Tsample_flash& flash = px.dsp.flash;
+    if (!flash.ReadTable()) return false;
+    for (int i = 0; i < SIGNAL_SLOTS; ++i) {
+        Tsignal& s = audio.slot[static_cast<size_t>(i)];
+        s.seq = flash.table[static_cast<size_t>(i)];
+        s.from_device = false;
+    }
+    return true;
+}
+
+bool Tseq_manager::TransmitSlot(Tsignal& slot) {
+    if (!slot.Present() || (slot.seq.typ == TYP_TONE && !SynthesizeSignal(slot, SlotCount()))) return false;
+    TjobPause pause(px.job);
+    Tsample_flash& flash = px.dsp.flash;
+    if (!flash.ReadTable()) return false;
+    Tedit_block block(LockParameterEditing, UnlockParameterEditing);
+    return flash.StoreSignal(slot.seq_no, 0, slot.seq.samples, slot.seq, slot.wave);
+}
+
+bool Tseq_manager::LoadSlotSamples(Tsignal& slot) {
+    if (audio.plus) return plus.ReadSignalSamples(slot, work);
+    std::vector<int16_t> read;
+    if (!px.dsp.flash.ReadSamples(slot.seq.address, slot.seq.samples, read)) return false;
+    slot.wave = std::move(read);
+    slot.samples_loaded = true;
+    return true;
+}
+
+bool Tseq_manager::DeleteSlot(int index) {
+    if (index < 0 || index >= SIGNAL_SLOTS) return false;
+    Tsignal& slot = audio.slot[static_cast<size_t>(index)];
+    if (Online()) {
+        bool ok = false;
+        {
+            TjobPause pause(slot.from_device ? plus.job : px.job);
+            ok = slot.from_device ? plus.dsp1.seq.DeleteSequence(slot.seq_id) : px.dsp.flash.Delete(slot.seq_no);
+        }
+        if (!ok) {
+            Notice("Fehler beim Löschen.");
+            return false;
+        }
+        if (!slot.from_device && px.proto.SupportsCommitCommand()) {
+            TjobPause pause(px.job);
+            px.lic.Commit();
+        }
+    }
+    slot.Clear();
+    return true;
+}
+
+bool Tseq_manager::ChangeOnDevice(Tsignal& slot, const std::string& name, uint16_t pause, uint8_t gain) {
+    if (!slot.from_device) {
+        TjobPause jobPause(px.job);
+        if (!px.dsp.flash.Change(slot.seq_no, name, pause, gain, slot.seq)) return false;
+        if (px.proto.SupportsCommitCommand()) px.lic.Commit();
+        return true;
+    }
+    TjobPause jobPause(plus.job);
+    Tseq& seq = plus.dsp1.seq;
+    // The cached descriptor of the slot; found again by its ID if the table moved.
+    int at = seq.FindId(slot.seq_id);
+    if (slot.desc_index < DESC2_COUNT && seq.table[slot.desc_index][DESC2_TYPE] != 0 &&
+        DecodeDesc2(seq.table[slot.desc_index]).id == slot.seq_id)
+        at = slot.desc_index;
+    if (at < 0) return false;
+    Tdesc2 desc = seq.table[static_cast<size_t>(at)];
+    Tdesc2_fields f = DecodeDesc2(desc);
+    f.name = name;
+    f.gain = GainIndexToTenths(gain);
+    f.pause = PauseMsToSamples2(pause);
+    WriteDesc2Fields(desc, f, DESC2_NAME_BYTES - 1);
+    if (!seq.ChangeDescriptor(slot.seq_id, desc)) return false;
+    // DSP 1 takes the changed descriptor over when it starts again.
+    int len = 0;
+    plus.dsp1.BeginCommand(6);
+    plus.dsp1.SendCommand(300, len);
+    WaitWithEvents(std::chrono::milliseconds(500));
+    ShowMessageBox(tr("Parameter wurden erfolgreich geschrieben!"), tr("Hinweis"), MB_OK | MB_ICONINFORMATION);
+    return true;
+}
+
+bool Tseq_manager::ChangeSlot(int index, const std::string& name, uint16_t pause, uint8_t gain) {
+    if (index < 0 || index >= SIGNAL_SLOTS) return false;
+    Tsignal& slot = audio.slot[static_cast<size_t>(index)];
+    if (Online() && !ChangeOnDevice(slot, name, pause, gain)) {
+        Notice("Fehler! Neue Werte konnten nicht übernommen werden!");
+        return false;
+    }
+    // A renamed signal keeps 19 characters and a 0 on the unit; an offline
+    // second-generation slot may use all 20 name bytes of its descriptor.
+    slot.seq.name = DeviceName(name, audio.plus && !Online() ? DESC2_NAME_BYTES : DESC2_NAME_BYTES - 1);
+    slot.seq.pause = pause;
+    slot.seq.gain = gain;
+    return true;
+}

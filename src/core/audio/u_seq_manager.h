@@ -1,0 +1,83 @@
+#pragma once
+// The rules of the audio sequence manager, for both generations: the five
+// signal slots against the unit's signal memory. Opening reads the unit's
+// table into the slots; a slot is stored, read back, renamed or deleted;
+// all five go from a ".seq" file to the unit or from the unit to a file.
+// Questions and messages go through the dialogue port; the window (or the
+// command line) chooses the files and shows the slots.
+#include <functional>
+#include <string>
+
+#include "u_audio_data.h"
+
+class Tpx710;
+class Tpx710_plus;
+class Twave_plus;
+
+// What a signal stored from a file gets besides its samples (store a slot).
+struct Tstore_request {
+    std::string file;          // ".sig" or ".wav"
+    std::string name;          // empty: a ".sig" keeps its own, a ".wav" takes the file name
+    int pause = -1;            // ms; -1: the ".sig" file's own, 250 for a ".wav"
+    int gain = -1;             // index 0..40; -1: the ".sig" file's own, 20 (0 dB) for a ".wav"
+};
+
+class Tseq_manager {
+public:
+    // work: the second generation's working buffer.
+    Tseq_manager(Tpx710& px, Tpx710_plus& plus, Taudio_data& audio, Twave_plus& work);
+
+    // A unit answers.
+    bool Connected() const;
+    // The generation of the slots: the unit's when one answers, else the offline setting.
+    void RefreshGeneration();
+    // Opening: online clears the samples-loaded flags (with a unit, the
+    // slots as well) and reads the unit's table into the slots; a failure
+    // says "Sequenzen konnten nicht eingelesen werden!".
+    bool Open(bool online);
+    // The unit's table into the slots (nothing to do offline).
+    bool ReadDeviceTable();
+
+    // First generation: a slot (a tone synthesized first) into the sample
+    // flash as the sequence of its type, parameter editing blocked meanwhile.
+    bool TransmitSlot(Tsignal& slot);
+    // The samples of a slot from the unit (before playing or saving).
+    bool LoadSlotSamples(Tsignal& slot);
+    // Deletes slot 0..4 on the unit (online) and clears it.
+    bool DeleteSlot(int slot);
+    // Name, pause and gain of a stored signal.
+    bool ChangeSlot(int slot, const std::string& name, uint16_t pause, uint8_t gain);
+    // Fills slot 0..4 from a ".sig" or ".wav" file and stores it on the unit
+    // (the default-signal buttons do the same with their files).
+    bool StoreSlot(int slot, const Tstore_request& request);
+
+    // All signals of a ".seq" file to the unit ("laden"); offline into the
+    // slots. A file that cannot be read changes nothing (error says why).
+    bool UploadAll(const std::string& file, std::string* error = nullptr);
+    // All present signals with their samples from the unit into a ".seq"
+    // file ("speichern"); offline the slots as they are.
+    bool DownloadAll(const std::string& file, std::string* error = nullptr);
+
+    // Set by the windows: parameter editing is blocked while a first-generation
+    // signal is transmitted (lock), and restored afterwards (unlock).
+    std::function<void()> LockParameterEditing;
+    std::function<void()> UnlockParameterEditing;
+    // Time slots of the first-generation tone editor (0 right after a change
+    // between online and offline: tones cannot be synthesized then).
+    std::function<int()> ToneSlotCount;
+
+private:
+    bool Online() const { return audio.online && Connected(); }
+    bool ChangeOnDevice(Tsignal& slot, const std::string& name, uint16_t pause, uint8_t gain);
+    bool FillSlot(int slot, const Tstore_request& request);
+    bool StoreFilledSlot(int slot, bool wave);
+    bool UploadPlus(const Taudio_data& incoming);
+    bool UploadGen1(const Taudio_data& incoming);
+    bool DownloadSamples();
+    int SlotCount() const { return ToneSlotCount ? ToneSlotCount() : TIME_SLOTS; }
+
+    Tpx710& px;
+    Tpx710_plus& plus;
+    Taudio_data& audio;
+    Twave_plus& work;
+};

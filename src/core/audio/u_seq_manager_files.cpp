@@ -1,0 +1,195 @@
+// The audio sequence manager with files: one slot from a ".sig" or ".wav"
+// file to the unit, and all five between a ".seq" file and the unit.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "u_ablauf.h"
+#include "u_dialog.h"
+#include "u_local_audio.h"
+#include "u_px710.h"
+#include "u_px710_plus.h"
+#include "u_seq_manager.h"
+#include "u_sigfile.h"
+#include "u_translate.h"
+#include "u_wav_read.h"
+#include "u_wave_import.h"
+
+namespace {
+
+void Notice(const char* text) { ShowMessageBox(tr(text), tr("Hinweis"), MB_OK | MB_ICONINFORMATION); }
+
+bool Ask(const char* text) { return ShowMessageBox(tr(text), tr("Frage"), MB_YESNO | MB_ICONQUESTION) == IDYES; }
+
+bool HasExtension(const std::string& file, const char* ext) {
+    std::string e = std::filesystem::path(file).extension().string();
+    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::tolower(c); });
+    return e == ext;
+}
+
+// The pause a new wave signal starts with, as the import windows propose it.
+int DefaultWavePause(bool plus, int slot) {
+    if (!plus) return 100;
+    return slot <= SIG_FSB ? 250 : slot == SIG_OS ? 780 : 100;
+}
+
+// The controller is in maintenance while first-generation signals change.
+class Tmaintenance {
+public:
+    Tmaintenance(Tpx710& px, bool on) : px(on ? &px : nullptr) {
+        if (this->px) this->px->lic.SetMaintenance(true);
+    }
+    ~Tmaintenance() {
+        if (px) px->lic.SetMaintenance(false);
+    }
+    Tmaintenance(const Tmaintenance&) = delete;
+    Tmaintenance& operator=(const Tmaintenance&) = delete;
+
+private:
+    Tpx710* px;
+};
+
+}  // namespace
+
+bool Tseq_manager::FillSlot(int index, const Tstore_request& r) {
+    Tsignal s = audio.slot[static_cast<size_t>(index)];
+    if (HasExtension(r.file, ".sig")) {
+        std::string error;
+        // A ".sig" file carries no samples of a wave: only tones can come from one.
+        if (!LoadSigFile(s, r.file, &error) || s.seq.typ != TYP_TONE) return false;
+        if (!r.name.empty()) s.seq.name = r.name;
+        if (r.pause >= 0) s.seq.pause = static_cast<uint16_t>(std::min(r.pause, 0xFFFF));
+        if (r.gain >= 0) s.seq.gain = static_cast<uint8_t>(std::min(r.gain, GAIN_MAX));
+    } else {
+        Twave_import p;
+        p.name = r.name.empty() ? std::filesystem::path(r.file).filename().string() : r.name;
+        p.pause = r.pause >= 0 ? r.pause : DefaultWavePause(audio.plus, index);
+        p.gain = r.gain >= 0 ? r.gain : GAIN_ZERO;
+        // The first generation's loudspeaker path needs the band-stop for these types.
+        p.filter = !audio.plus && index <= SIG_OS;
+        Twave& wave = Audio().wave;
+        if (!BuildWaveSequence(wave, r.file, p, s.seq)) return false;
+        if (audio.plus && !ReadWav(work, r.file)) return false;
+        if (p.filter) Notice("Frequenzgang des Tonsignals wude für die Hardware optimiert.");
+        s.wave = wave.samples;
+        s.samples_loaded = true;
+    }
+    // Whatever the file says, the signal belongs to this slot.
+    s.seq_no = static_cast<uint8_t>(index);
+    s.from_device = false;
+    audio.slot[static_cast<size_t>(index)] = std::move(s);
+    return true;
+}
+
+bool Tseq_manager::StoreFilledSlot(int index, bool wave) {
+    Tsignal& s = audio.slot[static_cast<size_t>(index)];
+    if (!audio.plus) {
+        if (TransmitSlot(s)) return true;
+        Notice("Fehler beim Upload der Sequenzen!");
+        return false;
+    }
+    const bool ok = wave ? plus.StoreSignal(work, s.seq.name, s.seq.pause, s.seq.gain, index + 1)
+                         : plus.StoreSignalFromList(work, index + 1, s);
+    if (ok) ShowMessageBox(tr("Signal wurde erfolgreich übertragen"), tr("Hinweis"), MB_OK | MB_ICONINFORMATION);
+    return ok;
+}
+
+bool Tseq_manager::StoreSlot(int index, const Tstore_request& r) {
+    if (index < 0 || index >= SIGNAL_SLOTS) return false;
+    if (audio.slot[static_cast<size_t>(index)].Present() && !Ask("Die bestehende Sequenz wird gelöscht! Fortsetzen?"))
+        return false;
+    const bool online = Online();
+    Tmaintenance maintenance(px, online && !audio.plus);
+    if (!FillSlot(index, r)) return false;
+    if (!online) return true;
+    const bool ok = StoreFilledSlot(index, !HasExtension(r.file, ".sig"));
+    ReadDeviceTable();
+    return ok;
+}
+
+// ---------------------------------------------------------------- all five
+
+bool Tseq_manager::UploadPlus(const Taudio_data& incoming) {
+    TdialogPort& d = Dialog();
+    bool ok = true;
+    d.ProgressStart(0, 100, tr("lösche Sequenz-Infos..."));
+    for (int type = 1; ok && type <= SIGNAL_SLOTS; ++type) {
+        ok = plus.DeleteSignalsOfType(type);
+        d.ProgressSetPosition(20 * (type - 1));
+    }
+    d.ProgressHide();
+    if (!ok || !plus.DeleteAllSamples()) return false;
+    audio.slot = incoming.slot;
+    for (int i = 0; ok && i < SIGNAL_SLOTS; ++i) {
+        const Tsignal& s = audio.slot[static_cast<size_t>(i)];
+        if (s.Present()) ok = plus.StoreSignalFromList(work, i + 1, s);
+    }
+    return ok;
+}
+
+bool Tseq_manager::UploadGen1(const Taudio_data& incoming) {
+    Tmaintenance maintenance(px, true);
+    for (const Tsignal& s : audio.slot) {
+        if (s.Present() && !px.dsp.flash.Delete(s.seq_no)) {
+            Notice("Fehler beim Löschen der Sequenzen.");
+            return false;
+        }
+    }
+    audio.slot = incoming.slot;
+    for (Tsignal& s : audio.slot)
+        if (s.Present() && !TransmitSlot(s)) return false;
+    return true;
+}
+
+bool Tseq_manager::UploadAll(const std::string& file, std::string* error) {
+    // The whole file is read before anything on the unit changes.
+    Taudio_data incoming = audio;
+    std::string why;
+    if (!LoadSeqFile(incoming, file, &why)) {
+        if (error) *error = why.empty() ? "cannot read " + file : why;
+        return false;
+    }
+    // The slot is the signal type, whatever number the file gives it.
+    for (int i = 0; i < SIGNAL_SLOTS; ++i) incoming.slot[static_cast<size_t>(i)].seq_no = static_cast<uint8_t>(i);
+    if (!audio.online || !Connected()) {
+        audio.slot = incoming.slot;
+        return true;
+    }
+    if (!Ask("Es werden jetzt alle Sequenzen zum walkbeacon übertragen! Alle bestehenden Sequenzen werden gelöscht! "
+             "Fortsetzen?"))
+        return false;
+    const bool ok = audio.plus ? UploadPlus(incoming) : UploadGen1(incoming);
+    if (ok) {
+        Notice("Upload beendet");
+    } else {
+        Notice("Fehler beim Upload der Sequenzen!");
+        audio.Clear();
+    }
+    ReadDeviceTable();
+    return ok;
+}
+
+bool Tseq_manager::DownloadSamples() {
+    Tmaintenance maintenance(px, !audio.plus);
+    for (Tsignal& s : audio.slot)
+        if (s.Present() && !LoadSlotSamples(s)) return false;
+    return true;
+}
+
+bool Tseq_manager::DownloadAll(const std::string& file, std::string* error) {
+    if (std::filesystem::exists(file) && !Ask("Tonsequenz existiert! Soll sie überschrieben werden ?")) return false;
+    if (audio.online && Connected()) {
+        if (!Ask("Es wird nun ein Download aller Tonsequenz durchgeführt! Fortsetzen ?")) return false;
+        if (!DownloadSamples()) {
+            Notice("Fehler beim Download aufgetreten");
+            return false;
+        }
+    }
+    std::string why;
+    if (!SaveSeqFile(audio, file, SlotCount(), &why)) {
+        if (error) *error = why.empty() ? "a tone signal yields no samples" : why;
+        return false;
+    }
+    if (audio.online && Connected()) Notice("Download beendet");
+    return true;
+}

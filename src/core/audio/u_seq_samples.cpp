@@ -1,0 +1,71 @@
+// Sample transfers of the second-generation sequence store.
+#include <algorithm>
+
+#include "u_dialog.h"
+#include "u_seq.h"
+#include "u_translate.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds ERASE_POLL{100};
+// A store that is still erasing after this many polls (ten minutes) is taken as failed.
+constexpr int ERASE_POLL_LIMIT = 6000;
+
+void Notice(const char* text) { ShowMessageBox(tr(text), tr("Hinweis"), MB_OK | MB_ICONINFORMATION); }
+
+int Blocks(size_t count, uint16_t block) { return static_cast<int>((count + block - 1) / block); }
+
+}  // namespace
+
+bool Tseq::WaitErased() {
+    for (int polls = 0; polls < ERASE_POLL_LIMIT; ++polls) {
+        WaitWithEvents(ERASE_POLL);
+        if (!ReadStatus()) return false;
+        if (Pending() == 0) return true;
+    }
+    return false;
+}
+
+bool Tseq::WriteSamples(uint16_t id, const std::vector<int16_t>& samples) {
+    if (!PrepareSamples(id) || !WaitErased()) {
+        Notice("Fehler beim Löschen der Sequenz!");
+        return false;
+    }
+    TdialogPort& d = Dialog();
+    d.ProgressStart(0, static_cast<int>(samples.size() / SEQ_WRITE_BLOCK), tr("Wav-Datei wird übertragen..."));
+    bool ok = true, cancelled = false;
+    int block = 0;
+    for (size_t at = 0; ok && !cancelled && at < samples.size(); at += SEQ_WRITE_BLOCK) {
+        const auto n = static_cast<uint16_t>(std::min<size_t>(SEQ_WRITE_BLOCK, samples.size() - at));
+        ok = WriteBlock(id, static_cast<uint32_t>(at), samples.data() + at, n) == Tseq_answer::done;
+        d.ProgressSetPosition(++block);
+        cancelled = d.ProgressCancelled();
+    }
+    d.ProgressHide();
+    if (!ok) {
+        Notice("Fehler beim Übertragen der Wave-Datei!");
+        return false;
+    }
+    if (cancelled && Blocks(samples.size(), SEQ_WRITE_BLOCK) > block) {
+        Notice("Abbruch durch Benutzer.");
+        return false;
+    }
+    return true;
+}
+
+bool Tseq::ReadSamples(uint16_t id, uint32_t count, std::vector<int16_t>& out, uint16_t block) {
+    block = std::clamp<uint16_t>(block, 1, SEQ_READ_BLOCK);
+    std::vector<int16_t> read(count, 0);
+    TdialogPort& d = Dialog();
+    d.ProgressStart(0, static_cast<int>(count / block), tr("Wav-Datei wird gelesen..."));
+    bool ok = true;
+    int done = 0;
+    for (uint32_t at = 0; ok && at < count; at += block) {
+        const auto n = static_cast<uint16_t>(std::min<uint32_t>(block, count - at));
+        ok = ReadBlock(id, at, n, read.data() + at) == Tseq_answer::done;
+        d.ProgressSetPosition(++done);
+    }
+    d.ProgressHide();
+    if (ok) out = std::move(read);
+    return ok;
+}
