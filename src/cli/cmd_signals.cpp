@@ -17,6 +17,7 @@
 #include "u_misc.h"
 #include "u_px710.h"
 #include "u_px710_plus.h"
+#include "cmd_signals_play.h"
 #include "u_seq_manager.h"
 #include "u_setting.h"
 #include "u_sigfile.h"
@@ -31,6 +32,8 @@ constexpr const char* kUsage =
     "       ptconsole-cli [--port N] [--offline] [--yes|--no] signals upload FILE.seq\n"
     "       ptconsole-cli [--port N] [--offline] [--yes|--no] signals store SLOT FILE.sig|FILE.wav\n"
     "                     [--name N] [--pause MS] [--gain DB] [--seq FILE.seq]\n"
+    "       ptconsole-cli [--port N] [--offline] signals play SLOT|FILE.sig|FILE.wav [--seq FILE.seq]\n"
+    "                     [--loop [--seconds S]]\n"
     "SLOT: 1..5 or FS, FSB, OS, SS, QT. Offline, --seq names the .seq file that holds the slots.\n";
 
 struct Targs {
@@ -38,6 +41,7 @@ struct Targs {
     std::vector<std::string> files;
     std::string seq;       // --seq
     int slot = -1;
+    TplayOptions play;
     Tstore_request store;
 };
 
@@ -61,21 +65,24 @@ std::string TakeOption(const std::vector<std::string>& args, size_t& i, Targs& a
     if (i + 1 >= args.size()) return k + " needs a value";
     const std::string& v = args[++i];
     if (k == "--seq") a.seq = v;
+    else if (k == "--seconds" && !Number(v, 1, 86400, a.play.seconds)) return "--seconds needs 1..86400";
     else if (k == "--name") a.store.name = v;
     else if (k == "--pause" && !Number(v, 0, 65535, a.store.pause)) return "--pause needs 0..65535 ms";
     else if (k == "--gain" && Number(v, -GAIN_ZERO, GAIN_ZERO, a.store.gain)) a.store.gain += GAIN_ZERO;
     else if (k == "--gain") return "--gain needs -20..20 dB";
-    else if (k != "--pause") return "unexpected option " + k;
+    else if (k != "--pause" && k != "--seconds") return "unexpected option " + k;
     return std::string();
 }
 
 std::string ParseArgs(const std::vector<std::string>& args, Targs& a) {
     if (args.empty()) return "a sub-command is missing";
     a.verb = args[0];
-    if (a.verb != "list" && a.verb != "download" && a.verb != "upload" && a.verb != "store")
+    if (a.verb != "list" && a.verb != "download" && a.verb != "upload" && a.verb != "store" && a.verb != "play")
         return "unknown sub-command " + a.verb;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i].rfind("--", 0) == 0) {
+        if (args[i] == "--loop") {
+            a.play.loop = true;
+        } else if (args[i].rfind("--", 0) == 0) {
             if (std::string why = TakeOption(args, i, a); !why.empty()) return why;
         } else {
             a.files.push_back(args[i]);
@@ -87,6 +94,11 @@ std::string ParseArgs(const std::vector<std::string>& args, Targs& a) {
         return std::string();
     }
     if (a.verb == "list") return a.files.size() <= 1 ? std::string() : "list takes at most one file";
+    if (a.verb == "play") {
+        if (a.files.size() != 1) return "play needs one SLOT or FILE";
+        a.slot = ParseSlot(a.files[0]);
+        return std::string();
+    }
     return a.files.size() == 1 ? std::string() : a.verb + " needs one FILE.seq";
 }
 
@@ -219,6 +231,11 @@ int Run(const TcliOptions& o, const Targs& a, Tsession& s, std::ostream& out, st
         PrintSlots(audio, out);
         return 0;
     }
+    if (a.verb == "play") {
+        Tsignal& sig = audio.slot[static_cast<size_t>(a.slot)];
+        if (!o.offline && sig.Present() && sig.seq.typ == TYP_WAVE && !m.LoadSlotSamples(sig)) return 1;
+        return PlaySlot(sig, a.play, out, err);
+    }
     if (!m.StoreSlot(a.slot, a.store)) {
         err << "ptconsole-cli signals: " << a.store.file << " was not stored\n";
         return 1;
@@ -243,9 +260,10 @@ int CmdSignals(const TcliOptions& o, std::ostream& out, std::ostream& err) {
         err << "ptconsole-cli signals: offline, list needs a FILE.seq\n" << kUsage;
         return 2;
     }
+    if (a.verb == "play" && a.slot < 0) return PlayFile(a.files[0], a.play, out, err);
     Tsession s;
     if (o.offline) {
-        if (int rc = LoadLocalSlots(a, a.verb == "store" || a.verb == "download", err)) return rc;
+        if (int rc = LoadLocalSlots(a, a.verb == "store" || a.verb == "download" || a.verb == "play", err)) return rc;
         s.manager.Open(false);
     } else {
         if (int rc = ConnectUnit(o, s, err)) return rc;

@@ -937,6 +937,13 @@ TEST_F(Pxsim, BadUsageEndsWithExitCode2) {
     const std::string threeBytes = WriteFile("three.json", R"({"params": {"lic": {"150/1": {"value": [1, 2, 3]}}}})");
     const std::string badRights = WriteFile("rights.json", R"({"params": {"lic": {"101/1": {"rights": 16}}}})");
     const std::string badWrites = WriteFile("writes.json", R"({"writes": [{"side": "lic", "group": 101}]})");
+    const std::string fourSignals = WriteFile("four.json", R"({"dsp": {"signals": [{}, {}, {}, {}]}})");
+    const std::string waveOutside =
+        WriteFile("outside.json", R"({"dsp": {"signals": [{"address": 2097150, "wave": [1, 2]}, {}, {}, {}, {}]}})");
+    const std::string placeTwenty = WriteFile("place.json", R"({"dsp1": {"signals": [{"index": 20, "type": 1}]}})");
+    const std::string emptyType = WriteFile("empty.json", R"({"dsp1": {"signals": [{"index": 0, "type": 0}]}})");
+    const std::string samePlace =
+        WriteFile("same.json", R"({"dsp1": {"signals": [{"index": 3, "type": 1}, {"index": 3, "type": 2}]}})");
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"},
         {"--gen", "3"},
@@ -957,6 +964,12 @@ TEST_F(Pxsim, BadUsageEndsWithExitCode2) {
         {"--state", threeBytes},
         {"--state", badRights},
         {"--state", badWrites},
+        {"--state", fourSignals},
+        {"--state", waveOutside},
+        {"--state", placeTwenty},
+        {"--state", emptyType},
+        {"--state", samePlace},
+        {"--erase-polls", "-1"},
         {"--para", home.Home() + "/missing.dat"},
         {"--commit-guard", "5AA5C3"},
     };

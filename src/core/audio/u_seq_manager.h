@@ -18,7 +18,8 @@ class Twave_plus;
 struct Tstore_request {
     std::string file;          // ".sig" or ".wav"
     std::string name;          // empty: a ".sig" keeps its own, a ".wav" takes the file name
-    int pause = -1;            // ms; -1: the ".sig" file's own, 250 for a ".wav"
+    int pause = -1;            // ms; -1: the ".sig" file's own, for a ".wav" what the import
+                               // window proposes (PLUS: 250 Freigabe, 780 Orientierung; else 100)
     int gain = -1;             // index 0..40; -1: the ".sig" file's own, 20 (0 dB) for a ".wav"
 };
 

@@ -29,6 +29,7 @@ void Tmain_form::FirstActivation() {
     px->Connect(Setting().ComPort, 0, true);
     job = std::make_unique<Tablauf>(*px, *plus);
     px->job = job.get();
+    plus->job = job.get();
     job->ProcessUpdate = [this] { control->process_update(); };
     errors = new TfrmErrors(this, *px, [this] { RequestErrorStates(); });
     connect(&port, &TqtDialog::notified, errors, &TfrmErrors::Notified);
