@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli_commands.h"
+#include "cli_connect.h"
 #include "u_misc.h"
 #include "u_px710.h"
 #include "u_px710_plus.h"
@@ -10,13 +11,6 @@
 
 namespace {
 void Line(std::ostream& out, const std::string& key, const std::string& value) { out << key << ": " << value << "\n"; }
-
-void AskText(Tproto& proto, int header, uint8_t command) {
-    proto.ClearPayload();
-    proto.RxTimeout = 500ms;
-    proto.cmd = command;
-    proto.Transceive(MODE_ASCII, header);
-}
 
 void PrintFirstGeneration(Tpx710& px, std::ostream& out) {
     Tproto& p = px.proto;

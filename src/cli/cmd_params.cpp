@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_commands.h"
+#include "cli_connect.h"
 #include "cli_login.h"
 #include "u_access.h"
 #include "u_display.h"
@@ -54,33 +55,13 @@ struct Tsession {
     ~Tsession() { px->Disconnect(); }
 };
 
-void AskText(Tproto& proto, int header, uint8_t command) {
-    proto.ClearPayload();
-    proto.RxTimeout = 500ms;
-    proto.cmd = command;
-    proto.Transceive(MODE_ASCII, header);
-}
-
-// Finds and identifies the unit as the program does at its start, and asks
-// the controller for the versions that the firmware rules need. 0 or the exit code.
+// Finds and identifies the unit as the program does at its start, with the
+// versions that the firmware rules need. 0 or the exit code.
 int ConnectUnit(const TcliOptions& o, Tpx710& px, std::ostream& err) {
-    const int port = o.port >= 0 ? o.port : Setting().ComPort;
-    if (port == 0) {
-        err << "ptconsole-cli params: the Bluetooth link is not available on the command line\n";
-        return 2;
-    }
-    if (!px.Connect(port, 0, true) || !px.dsp.Identify()) {
-        err << (px.dsp.TooOld ? "the unit needs a newer program build\n" : "no unit answered\n");
-        return 1;
-    }
+    if (int rc = FindUnit(o, px, "params", err)) return rc;
     if (px.dsp.IsPlus) {
         err << "ptconsole-cli params: the unit is a PX710-PLUS; these parameters belong to a PX710\n";
         return 1;
-    }
-    if (px.lic.ReadId()) {
-        AskText(px.proto, HEADER_VERM, CMD_VERM);
-        AskText(px.proto, HEADER_VERC, CMD_VERC);
-        AskText(px.proto, HEADER_NVMM, CMD_NVMM);
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "u_misc.h"
 #include "u_px710.h"
 #include "u_px710_plus.h"
+#include "cli_connect.h"
 #include "cmd_signals_play.h"
 #include "u_seq_manager.h"
 #include "u_setting.h"
@@ -138,39 +139,16 @@ struct Tsession {
     ~Tsession() { px->Disconnect(); }
 };
 
-void AskText(Tproto& proto, int header, uint8_t command) {
-    proto.ClearPayload();
-    proto.RxTimeout = 500ms;
-    proto.cmd = command;
-    proto.Transceive(MODE_ASCII, header);
-}
-
 // Finds and identifies the unit of either generation as the program does at
 // its start. 0 or the exit code.
 int ConnectUnit(const TcliOptions& o, Tsession& s, std::ostream& err) {
-    const int port = o.port >= 0 ? o.port : Setting().ComPort;
-    if (port == 0) {
-        err << "ptconsole-cli signals: the Bluetooth link is not available on the command line\n";
-        return 2;
-    }
-    Tpx710& px = *s.px;
-    if (!px.Connect(port, 0, true) || !px.dsp.Identify()) {
-        err << (px.dsp.TooOld ? "the unit needs a newer program build\n" : "no unit answered\n");
-        return 1;
-    }
-    if (px.dsp.IsPlus) {
-        // What the polling job would find: DSP 1 answers and runs its application.
-        s.plus->dsp1.Present = s.plus->dsp1.Identify() && s.plus->dsp1.AppRunning;
-        if (s.plus->dsp1.Present) return 0;
-        err << "DSP 1 of the unit does not run its application\n";
-        return 1;
-    }
-    if (px.lic.ReadId()) {
-        AskText(px.proto, HEADER_VERM, CMD_VERM);
-        AskText(px.proto, HEADER_VERC, CMD_VERC);
-        AskText(px.proto, HEADER_NVMM, CMD_NVMM);
-    }
-    return 0;
+    if (int rc = FindUnit(o, *s.px, "signals", err)) return rc;
+    if (!s.px->dsp.IsPlus) return 0;
+    // What the polling job would find: DSP 1 answers and runs its application.
+    s.plus->dsp1.Present = s.plus->dsp1.Identify() && s.plus->dsp1.AppRunning;
+    if (s.plus->dsp1.Present) return 0;
+    err << "DSP 1 of the unit does not run its application\n";
+    return 1;
 }
 
 // Writing signals needs a login; so does a first-generation download, which
