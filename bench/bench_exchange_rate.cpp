@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench_unit.h"
-#include "u_frame.h"
-#include "u_inifile.h"
+#include "link/u_frame.h"
+#include "shell/u_inifile.h"
 
 namespace {
 

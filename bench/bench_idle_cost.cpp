@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "bench_unit.h"
-#include "u_ablauf.h"
+#include "session/u_ablauf.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench_unit.h"
-#include "u_frame.h"
+#include "link/u_frame.h"
 
 namespace {
 

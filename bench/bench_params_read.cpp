@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench_unit.h"
-#include "u_inifile.h"
-#include "u_rs232.h"
+#include "shell/u_inifile.h"
+#include "link/u_rs232.h"
 
 namespace {
 

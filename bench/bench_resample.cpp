@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "u_resample.h"
-#include "u_wav_read.h"
-#include "u_wav_write.h"
+#include "audio/u_resample.h"
+#include "audio/u_wav_read.h"
+#include "audio/u_wav_write.h"
 
 extern char** environ;
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "u_audio_data.h"
-#include "u_inifile.h"
-#include "u_sigfile.h"
+#include "audio/u_audio_data.h"
+#include "shell/u_inifile.h"
+#include "audio/u_sigfile.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

@@ -13,10 +13,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "u_dialog.h"
-#include "u_logger.h"
-#include "u_ports.h"
-#include "u_setting.h"
+#include "shell/u_dialog.h"
+#include "shell/u_logger.h"
+#include "link/u_ports.h"
+#include "shell/u_setting.h"
 
 TbenchUnit::TbenchUnit(std::vector<std::string> simArgs) {
     // The silent dialogue port takes the thread that first asks for it as its UI thread.

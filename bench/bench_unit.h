@@ -8,8 +8,8 @@
 
 #include "sim_fixture.h"
 #include "test_support.h"
-#include "u_px710.h"
-#include "u_px710_plus.h"
+#include "params/u_px710.h"
+#include "plus/u_px710_plus.h"
 
 // COM number the simulator registers under in the temporary data home.
 constexpr int BENCH_COM = 7;

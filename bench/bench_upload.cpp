@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "bench_unit.h"
-#include "u_rs232.h"
-#include "u_seq_manager.h"
-#include "u_wave.h"
+#include "link/u_rs232.h"
+#include "session/u_seq_manager.h"
+#include "audio/u_wave.h"
 
 namespace {
 

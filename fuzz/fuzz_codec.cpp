@@ -1,7 +1,7 @@
 // Lines of the codec register name file.
 #include <string>
 
-#include "u_codec.h"
+#include "audio/u_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Tcodec codec;

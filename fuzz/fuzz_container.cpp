@@ -2,8 +2,8 @@
 // file) all go through this reader.
 #include <string>
 
-#include "u_container.h"
-#include "u_sigfile.h"
+#include "audio/u_container.h"
+#include "audio/u_sigfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Tcontainer c;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "u_frame.h"
+#include "link/u_frame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t len = 0;

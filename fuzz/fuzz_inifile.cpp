@@ -1,7 +1,7 @@
 // Settings, registry store and ports.ini all go through this reader.
 #include <string>
 
-#include "u_inifile.h"
+#include "shell/u_inifile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Tinifile ini;

@@ -2,9 +2,9 @@
 // a user can edit; neither reader may crash or hang on any input.
 #include <string>
 
-#include "u_base64.h"
-#include "u_password.h"
-#include "u_pwstore.h"
+#include "shell/u_base64.h"
+#include "shell/u_password.h"
+#include "shell/u_pwstore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -2,7 +2,7 @@
 // has a COM number 1..256, an absolute device path and a one-line name.
 #include <string>
 
-#include "u_portsini.h"
+#include "link/u_portsini.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Tinifile ini;

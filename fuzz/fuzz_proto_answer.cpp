@@ -5,8 +5,8 @@
 #include <string>
 
 #include "script_link.h"
-#include "u_proto.h"
-#include "u_setting.h"
+#include "link/u_proto.h"
+#include "shell/u_setting.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static std::string home = std::filesystem::temp_directory_path().string() + "/ptconsole-fuzz";

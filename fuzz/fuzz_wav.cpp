@@ -2,7 +2,7 @@
 #include <sstream>
 #include <string>
 
-#include "u_wav_read.h"
+#include "audio/u_wav_read.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "u_logger.h"
+#include "shell/u_logger.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // audio thread; SDL converts to whatever the hardware takes. SDL_AUDIODRIVER
 // chooses the driver ("disk" writes exactly what was played to
 // SDL_DISKAUDIOFILE, "dummy" plays nowhere).
-#include "u_audio_out.h"
+#include "audio/u_audio_out.h"
 
 class Tsdl_audio_out : public Taudio_out {
 public:

@@ -1,7 +1,7 @@
 #include "cli_connect.h"
 
-#include "u_px710.h"
-#include "u_setting.h"
+#include "params/u_px710.h"
+#include "shell/u_setting.h"
 
 void AskText(Tproto& proto, int header, uint8_t command) {
     proto.ClearPayload();

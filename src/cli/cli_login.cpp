@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli_prompt.h"
-#include "u_login.h"
+#include "shell/u_login.h"
 
 TcliLogin CliLogin(bool askTerminal) {
     Tsecret pw;

@@ -6,9 +6,9 @@
 
 #include "cli_commands.h"
 #include "console_dialog.h"
-#include "u_logger.h"
-#include "u_misc.h"
-#include "u_setting.h"
+#include "shell/u_logger.h"
+#include "shell/u_misc.h"
+#include "shell/u_setting.h"
 
 namespace {
 void Usage(std::ostream& out) {

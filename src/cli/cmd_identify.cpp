@@ -4,10 +4,10 @@
 
 #include "cli_commands.h"
 #include "cli_connect.h"
-#include "u_misc.h"
-#include "u_px710.h"
-#include "u_px710_plus.h"
-#include "u_setting.h"
+#include "shell/u_misc.h"
+#include "params/u_px710.h"
+#include "plus/u_px710_plus.h"
+#include "shell/u_setting.h"
 
 namespace {
 void Line(std::ostream& out, const std::string& key, const std::string& value) { out << key << ": " << value << "\n"; }

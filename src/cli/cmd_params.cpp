@@ -11,12 +11,12 @@
 #include "cli_commands.h"
 #include "cli_connect.h"
 #include "cli_login.h"
-#include "u_access.h"
-#include "u_display.h"
-#include "u_para.h"
-#include "u_px710.h"
-#include "u_rights.h"
-#include "u_setting.h"
+#include "shell/u_access.h"
+#include "params/u_display.h"
+#include "params/u_para.h"
+#include "params/u_px710.h"
+#include "params/u_rights.h"
+#include "shell/u_setting.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 
 #include "cli_commands.h"
 #include "cli_prompt.h"
-#include "u_access.h"
-#include "u_inifile.h"
-#include "u_misc.h"
-#include "u_password.h"
-#include "u_setting.h"
+#include "shell/u_access.h"
+#include "shell/u_inifile.h"
+#include "shell/u_misc.h"
+#include "shell/u_password.h"
+#include "shell/u_setting.h"
 
 namespace {
 

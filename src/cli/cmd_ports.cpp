@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli_commands.h"
-#include "u_ports.h"
+#include "link/u_ports.h"
 
 namespace {
 

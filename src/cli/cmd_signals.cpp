@@ -13,17 +13,17 @@
 
 #include "cli_commands.h"
 #include "cli_login.h"
-#include "u_audio_data.h"
-#include "u_misc.h"
-#include "u_px710.h"
-#include "u_px710_plus.h"
+#include "audio/u_audio_data.h"
+#include "shell/u_misc.h"
+#include "params/u_px710.h"
+#include "plus/u_px710_plus.h"
 #include "cli_connect.h"
 #include "cmd_signals_play.h"
-#include "u_seq_manager.h"
-#include "u_setting.h"
-#include "u_sigfile.h"
-#include "u_translate.h"
-#include "u_wave.h"
+#include "session/u_seq_manager.h"
+#include "shell/u_setting.h"
+#include "audio/u_sigfile.h"
+#include "shell/u_translate.h"
+#include "audio/u_wave.h"
 
 namespace {
 

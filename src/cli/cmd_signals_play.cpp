@@ -6,13 +6,13 @@
 #include <thread>
 
 #include "cmd_signals_play.h"
-#include "u_audio_data.h"
-#include "u_local_audio.h"
-#include "u_misc.h"
+#include "audio/u_audio_data.h"
+#include "audio/u_local_audio.h"
+#include "shell/u_misc.h"
 #include "u_sdl_audio_out.h"
-#include "u_sigfile.h"
-#include "u_synth.h"
-#include "u_wav_read.h"
+#include "audio/u_sigfile.h"
+#include "audio/u_synth.h"
+#include "audio/u_wav_read.h"
 
 namespace {
 std::atomic<bool> interrupted{false};

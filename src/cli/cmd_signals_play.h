@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "u_audio_data.h"
+#include "audio/u_audio_data.h"
 
 struct TplayOptions {
     bool loop = false;

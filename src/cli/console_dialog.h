@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "cli_commands.h"
-#include "u_dialog.h"
+#include "shell/u_dialog.h"
 
 class TconsoleDialog : public TsilentDialog {
 public:

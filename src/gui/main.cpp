@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include "qt_dialog.h"
-#include "u_instance.h"
+#include "shell/u_instance.h"
 #include "u_localizer.h"
 #include "u_login_form.h"
 #include "u_main.h"
-#include "u_misc.h"
-#include "u_setting.h"
-#include "u_translate.h"
+#include "shell/u_misc.h"
+#include "shell/u_setting.h"
+#include "shell/u_translate.h"
 
 namespace {
 int wakePipe[2] = {-1, -1};

@@ -1,6 +1,6 @@
 #include "sim_device.h"
 
-#include "u_frame.h"
+#include "link/u_frame.h"
 
 std::unique_ptr<Tdevice> MakeGen1Device(Tsim_state& state);
 std::unique_ptr<Tdevice> MakeGen2Device(Tsim_state& state);

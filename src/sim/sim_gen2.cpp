@@ -3,7 +3,7 @@
 // generation (text frames and plain text) get no answer.
 #include "sim_clock.h"
 #include "sim_device.h"
-#include "u_frame.h"
+#include "link/u_frame.h"
 
 namespace {
 

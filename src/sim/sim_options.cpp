@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "sim_para_file.h"
-#include "u_inifile.h"
-#include "u_misc.h"
+#include "shell/u_inifile.h"
+#include "shell/u_misc.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstdlib>
 
 #include "sim_server.h"
-#include "u_portsini.h"
-#include "u_ports.h"
+#include "link/u_portsini.h"
+#include "link/u_ports.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include "u_inifile.h"
+#include "shell/u_inifile.h"
 
 using namespace std::chrono;
 

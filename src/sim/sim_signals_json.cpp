@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "u_cp1252.h"
+#include "shell/u_cp1252.h"
 
 using nlohmann::json;
 

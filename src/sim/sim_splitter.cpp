@@ -1,6 +1,6 @@
 #include "sim_splitter.h"
 
-#include "u_frame.h"
+#include "link/u_frame.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include "sim_fixture.h"
 #include "test_support.h"
 #include "u_com.h"
-#include "u_com_logic.h"
-#include "u_dialog.h"
-#include "u_ports.h"
-#include "u_px710.h"
-#include "u_rs232.h"
-#include "u_setting.h"
+#include "link/u_com_logic.h"
+#include "shell/u_dialog.h"
+#include "link/u_ports.h"
+#include "params/u_px710.h"
+#include "link/u_rs232.h"
+#include "shell/u_setting.h"
 
 namespace {
 

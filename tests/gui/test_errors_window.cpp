@@ -9,10 +9,10 @@
 #include "dialog_helpers.h"
 #include "qt_dialog.h"
 #include "test_support.h"
-#include "u_error_legend.h"
+#include "shell/u_error_legend.h"
 #include "u_errors.h"
-#include "u_px710.h"
-#include "u_setting.h"
+#include "params/u_px710.h"
+#include "shell/u_setting.h"
 
 namespace {
 

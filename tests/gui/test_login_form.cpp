@@ -11,10 +11,10 @@
 
 #include "qt_dialog.h"
 #include "test_support.h"
-#include "u_access.h"
+#include "shell/u_access.h"
 #include "u_login_form.h"
-#include "u_registry.h"
-#include "u_setting.h"
+#include "shell/u_registry.h"
+#include "shell/u_setting.h"
 
 namespace {
 class Recording : public TqtDialog {

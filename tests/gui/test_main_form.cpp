@@ -10,14 +10,14 @@
 #include "qt_dialog.h"
 #include "sim_fixture.h"
 #include "test_support.h"
-#include "u_ablauf.h"
-#include "u_clock.h"
+#include "session/u_ablauf.h"
+#include "shell/u_clock.h"
 #include "u_main.h"
-#include "u_ports.h"
+#include "link/u_ports.h"
 #include "u_progress.h"
-#include "u_px710.h"
-#include "u_rs232.h"
-#include "u_setting.h"
+#include "params/u_px710.h"
+#include "link/u_rs232.h"
+#include "shell/u_setting.h"
 
 namespace {
 // The Qt port with scripted answers instead of message boxes.

@@ -8,10 +8,10 @@
 
 #include "dialog_helpers.h"
 #include "test_support.h"
-#include "u_inifile.h"
+#include "shell/u_inifile.h"
 #include "u_offline.h"
-#include "u_px710.h"
-#include "u_setting.h"
+#include "params/u_px710.h"
+#include "shell/u_setting.h"
 
 namespace {
 

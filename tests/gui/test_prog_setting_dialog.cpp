@@ -9,10 +9,10 @@
 
 #include "dialog_helpers.h"
 #include "test_support.h"
-#include "u_inifile.h"
+#include "shell/u_inifile.h"
 #include "u_localizer.h"
 #include "u_prog_setting.h"
-#include "u_setting.h"
+#include "shell/u_setting.h"
 
 namespace {
 

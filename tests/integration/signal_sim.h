@@ -13,9 +13,9 @@
 
 #include "sim_fixture.h"
 #include "test_support.h"
-#include "u_px710.h"
-#include "u_px710_plus.h"
-#include "u_wave.h"
+#include "params/u_px710.h"
+#include "plus/u_px710_plus.h"
+#include "audio/u_wave.h"
 
 // Presses "Abbrechen" once the progress bar has moved cancelAfter times (never when < 0).
 class CancellingDialog : public ScriptedDialog {

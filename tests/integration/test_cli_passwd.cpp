@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 
 #include "test_support.h"
-#include "u_inifile.h"
-#include "u_password.h"
+#include "shell/u_inifile.h"
+#include "shell/u_password.h"
 
 namespace {
 

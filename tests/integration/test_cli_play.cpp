@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "test_support.h"
-#include "u_inifile.h"
+#include "shell/u_inifile.h"
 
 namespace {
 int RunCli(const TempHome& home, const std::string& args, const std::string& capture) {

@@ -9,8 +9,8 @@
 
 #include "pty_pair.h"
 #include "test_support.h"
-#include "u_ports.h"
-#include "u_rs232.h"
+#include "link/u_ports.h"
+#include "link/u_rs232.h"
 
 namespace {
 

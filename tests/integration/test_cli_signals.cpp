@@ -9,8 +9,8 @@
 
 #include "sim_fixture.h"
 #include "test_support.h"
-#include "u_sigfile.h"
-#include "u_wav_write.h"
+#include "audio/u_sigfile.h"
+#include "audio/u_wav_write.h"
 
 using nlohmann::json;
 

@@ -10,12 +10,12 @@
 #include "pty_pair.h"
 #include "sim_fixture.h"
 #include "test_support.h"
-#include "u_ablauf.h"
-#include "u_ports.h"
-#include "u_px710.h"
-#include "u_px710_plus.h"
-#include "u_rs232.h"
-#include "u_setting.h"
+#include "session/u_ablauf.h"
+#include "link/u_ports.h"
+#include "params/u_px710.h"
+#include "plus/u_px710_plus.h"
+#include "link/u_rs232.h"
+#include "shell/u_setting.h"
 
 using namespace std::chrono_literals;
 

@@ -11,11 +11,11 @@
 
 #include "sim_fixture.h"
 #include "test_support.h"
-#include "u_access.h"
-#include "u_inifile.h"
-#include "u_misc.h"
-#include "u_px710.h"
-#include "u_setting.h"
+#include "shell/u_access.h"
+#include "shell/u_inifile.h"
+#include "shell/u_misc.h"
+#include "params/u_px710.h"
+#include "shell/u_setting.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;

@@ -16,9 +16,9 @@
 
 #include "sim_fixture.h"
 #include "test_support.h"
-#include "u_frame.h"
-#include "u_hwInfo.h"
-#include "u_inifile.h"
+#include "link/u_frame.h"
+#include "link/u_hwInfo.h"
+#include "shell/u_inifile.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // signal goes, erase and programming in blocks, the descriptor and commit,
 // cancel, the messages, reading back, change and delete.
 #include "signal_sim.h"
-#include "u_seq_manager.h"
+#include "session/u_seq_manager.h"
 
 using nlohmann::json;
 

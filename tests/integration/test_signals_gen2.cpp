@@ -2,8 +2,8 @@
 // uploads in blocks of 120, the store's limits as the program sees them, the
 // output lock on every way out, reading back, erasing everything, change and delete.
 #include "signal_sim.h"
-#include "u_resample.h"
-#include "u_seq_manager.h"
+#include "audio/u_resample.h"
+#include "session/u_seq_manager.h"
 
 using nlohmann::json;
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "u_link.h"
+#include "link/u_link.h"
 
 class ScriptLink : public Tlink {
 public:

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "u_inifile.h"
+#include "shell/u_inifile.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "u_logger.h"
-#include "u_ports.h"
-#include "u_setting.h"
+#include "shell/u_logger.h"
+#include "link/u_ports.h"
+#include "shell/u_setting.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "u_dialog.h"
+#include "shell/u_dialog.h"
 
 // Creates a fresh folder, points XDG_DATA_HOME at it and installs fresh
 // process-wide settings and port list for it. Removes it again at the end.

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "sound_recipes.h"
-#include "u_default_signals.h"
-#include "u_inifile.h"
-#include "u_sigfile.h"
-#include "u_wav_write.h"
+#include "audio/u_default_signals.h"
+#include "shell/u_inifile.h"
+#include "audio/u_sigfile.h"
+#include "audio/u_wav_write.h"
 
 namespace {
 

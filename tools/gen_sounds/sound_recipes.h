@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "u_audio_data.h"
+#include "audio/u_audio_data.h"
 
 constexpr int WAVE_RATE = RATE_LOCAL;
 

@@ -1,4 +1,4 @@
-#include "u_audio_data.h"
+#include "audio/u_audio_data.h"
 
 const char* DescTypeCode(int desc_type) {
     static const char* const codes[] = {"", "FS", "FSB", "OS", "SS", "QT", "USER"};

@@ -1,4 +1,4 @@
-#include "u_audio_out.h"
+#include "audio/u_audio_out.h"
 
 #include <atomic>
 

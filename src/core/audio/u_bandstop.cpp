@@ -1,11 +1,11 @@
-#include "u_bandstop.h"
+#include "audio/u_bandstop.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
 
-#include "u_logger.h"
+#include "shell/u_logger.h"
 
 namespace {
 

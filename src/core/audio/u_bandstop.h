@@ -7,7 +7,7 @@
 // gain at 0 Hz.
 #include <vector>
 
-#include "u_wave.h"
+#include "audio/u_wave.h"
 
 struct Tbiquad {
     // y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2]

@@ -1,8 +1,8 @@
-#include "u_codec.h"
+#include "audio/u_codec.h"
 
 #include <fstream>
 
-#include "u_misc.h"
+#include "shell/u_misc.h"
 
 namespace {
 // Decimal, or hexadecimal with a "0x" prefix; false when the text is neither.

@@ -1,11 +1,11 @@
-#include "u_container.h"
+#include "audio/u_container.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 
-#include "u_cp1252.h"
-#include "u_inifile.h"
+#include "shell/u_cp1252.h"
+#include "shell/u_inifile.h"
 
 // ---- Sections ----------------------------------------------------------------
 

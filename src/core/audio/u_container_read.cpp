@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "u_container.h"
-#include "u_cp1252.h"
+#include "audio/u_container.h"
+#include "shell/u_cp1252.h"
 
 class Tsection_reader {
 public:

@@ -1,4 +1,4 @@
-#include "u_default_signals.h"
+#include "audio/u_default_signals.h"
 
 #include <cstring>
 #include <strings.h>

@@ -1,9 +1,9 @@
-#include "u_descriptor.h"
+#include "audio/u_descriptor.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "u_cp1252.h"
+#include "shell/u_cp1252.h"
 
 namespace {
 

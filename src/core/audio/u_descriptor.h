@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "u_audio_data.h"
+#include "audio/u_audio_data.h"
 
 // A name as a device keeps it: at most max_chars Windows-1252 characters
 // (UTF-8 again here).

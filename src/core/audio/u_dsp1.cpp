@@ -1,4 +1,4 @@
-#include "u_dsp1.h"
+#include "audio/u_dsp1.h"
 
 Tdsp1::Tdsp1(Tproto& p) : Tproto_dsp(p, false) {}
 

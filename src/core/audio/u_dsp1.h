@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 
-#include "u_codec.h"
-#include "u_proto_dsp.h"
-#include "u_seq.h"
+#include "audio/u_codec.h"
+#include "audio/u_proto_dsp.h"
+#include "audio/u_seq.h"
 
 class Tdsp1 : public Tproto_dsp {
 public:

@@ -1,4 +1,4 @@
-#include "u_dsp2.h"
+#include "audio/u_dsp2.h"
 
 Tdsp2::Tdsp2(Tproto& p) : Tproto_dsp(p, true) {}
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "u_proto_dsp.h"
+#include "audio/u_proto_dsp.h"
 
 class Tdsp2 : public Tproto_dsp {
 public:

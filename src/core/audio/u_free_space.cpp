@@ -1,4 +1,4 @@
-#include "u_free_space.h"
+#include "audio/u_free_space.h"
 
 int FlashSector(uint64_t address) {
     return address >= uint64_t{FLASH_SECTORS} * FLASH_SECTOR_BYTES ? FLASH_SECTORS - 1

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "u_audio_data.h"
+#include "audio/u_audio_data.h"
 
 constexpr uint32_t FLASH_SECTOR_BYTES = 512;
 constexpr int FLASH_SECTORS = 4096;

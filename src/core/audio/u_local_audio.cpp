@@ -1,12 +1,12 @@
-#include "u_local_audio.h"
+#include "audio/u_local_audio.h"
 
 #include <algorithm>
 
-#include "u_dialog.h"
-#include "u_logger.h"
-#include "u_resample.h"
-#include "u_synth.h"
-#include "u_translate.h"
+#include "shell/u_dialog.h"
+#include "shell/u_logger.h"
+#include "audio/u_resample.h"
+#include "audio/u_synth.h"
+#include "shell/u_translate.h"
 
 Taudio& Audio() {
     static Taudio audio;

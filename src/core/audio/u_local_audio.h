@@ -1,8 +1,8 @@
 #pragma once
 // The first generation's local audio: one player and one sample buffer for
 // the whole run, used for previews and for importing WAV files.
-#include "u_player.h"
-#include "u_wave.h"
+#include "audio/u_player.h"
+#include "audio/u_wave.h"
 
 struct Taudio {
     Tplayer player;

@@ -1,10 +1,10 @@
-#include "u_player.h"
+#include "audio/u_player.h"
 
 #include <algorithm>
 
-#include "u_dialog.h"
-#include "u_logger.h"
-#include "u_translate.h"
+#include "shell/u_dialog.h"
+#include "shell/u_logger.h"
+#include "shell/u_translate.h"
 
 void Tplayer::Tfeed::Fill(int16_t* out, size_t n) noexcept {
     const Tblock* b = block.load(std::memory_order_acquire);

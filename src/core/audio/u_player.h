@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "u_audio_out.h"
+#include "audio/u_audio_out.h"
 
 class Tplayer {
 public:

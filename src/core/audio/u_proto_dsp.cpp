@@ -1,9 +1,9 @@
-#include "u_proto_dsp.h"
+#include "audio/u_proto_dsp.h"
 
 #include <algorithm>
 
-#include "u_frame.h"
-#include "u_proto.h"
+#include "link/u_frame.h"
+#include "link/u_proto.h"
 
 Tproto_dsp::Tproto_dsp(Tproto& p, bool tunnelled) : Tunnelled(tunnelled), proto(p) {}
 

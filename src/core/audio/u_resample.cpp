@@ -1,4 +1,4 @@
-#include "u_resample.h"
+#include "audio/u_resample.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "u_wave.h"
+#include "audio/u_wave.h"
 
 // round(in.size() * to / from) samples (ties to even), at most max_count.
 std::vector<int16_t> ResampleLinear(const std::vector<int16_t>& in, int from, int to, size_t max_count);

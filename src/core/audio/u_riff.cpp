@@ -1,4 +1,4 @@
-#include "u_riff.h"
+#include "audio/u_riff.h"
 
 #include <cstring>
 

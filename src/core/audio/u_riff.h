@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <istream>
 
-#include "u_wave.h"
+#include "audio/u_wave.h"
 
 enum class Twav_fault {
     none,

@@ -1,13 +1,13 @@
 // The commands of the first-generation sample flash and the small operations
 // on its descriptor table. Storing and reading samples: u_sample_flash_io.cpp.
-#include "u_sample_flash.h"
+#include "audio/u_sample_flash.h"
 
 #include <exception>
 
-#include "u_ablauf.h"
-#include "u_descriptor.h"
-#include "u_misc.h"
-#include "u_proto.h"
+#include "link/u_job.h"
+#include "audio/u_descriptor.h"
+#include "shell/u_misc.h"
+#include "link/u_proto.h"
 
 namespace {
 constexpr auto T_SHORT = std::chrono::milliseconds(300);
@@ -15,7 +15,7 @@ constexpr auto T_TABLE = std::chrono::milliseconds(500);
 constexpr auto T_FLASH = std::chrono::milliseconds(1000);
 }  // namespace
 
-Tsample_flash::Tsample_flash(Tproto& p, std::function<Tablauf*()> j) : proto(p), job(std::move(j)) {}
+Tsample_flash::Tsample_flash(Tproto& p, std::function<Tjob*()> j) : proto(p), job(std::move(j)) {}
 
 void Tsample_flash::Begin(uint8_t command, std::chrono::milliseconds timeout) {
     proto.ClearPayload();

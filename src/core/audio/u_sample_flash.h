@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "u_audio_data.h"
-#include "u_free_space.h"
+#include "audio/u_audio_data.h"
+#include "audio/u_free_space.h"
 
 class Tproto;
-class Tablauf;
+class Tjob;
 
 // Samples per programming or read command: 80 bytes.
 constexpr uint32_t FLASH_BLOCK_SAMPLES = 40;
@@ -22,7 +22,7 @@ constexpr uint32_t FLASH_BLOCK_SAMPLES = 40;
 class Tsample_flash {
 public:
     // job: the polling job to pause around transfers (may give nullptr).
-    Tsample_flash(Tproto& proto, std::function<Tablauf*()> job);
+    Tsample_flash(Tproto& proto, std::function<Tjob*()> job);
 
     // ---- single commands (each returns whether the DSP answered)
     bool EraseSector(uint32_t address);                            // 12
@@ -67,5 +67,5 @@ private:
     bool Program(uint32_t address, uint32_t first, uint32_t count, const std::vector<int16_t>& samples,
                  bool& cancelled);
     Tproto& proto;
-    std::function<Tablauf*()> job;
+    std::function<Tjob*()> job;
 };

@@ -2,10 +2,10 @@
 // samples back, with the progress window and its cancel button.
 #include <algorithm>
 
-#include "u_ablauf.h"
-#include "u_dialog.h"
-#include "u_sample_flash.h"
-#include "u_translate.h"
+#include "link/u_job.h"
+#include "shell/u_dialog.h"
+#include "audio/u_sample_flash.h"
+#include "shell/u_translate.h"
 
 namespace {
 

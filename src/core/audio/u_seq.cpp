@@ -1,8 +1,8 @@
 // Commands and table of the second-generation sequence store. Sample
 // transfers: u_seq_samples.cpp.
-#include "u_seq.h"
+#include "audio/u_seq.h"
 
-#include "u_proto_dsp.h"
+#include "audio/u_proto_dsp.h"
 
 namespace {
 constexpr int T_COMMAND = 300;   // ms

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "u_descriptor.h"
+#include "audio/u_descriptor.h"
 
 class Tproto_dsp;
 

@@ -1,9 +1,9 @@
 // Sample transfers of the second-generation sequence store.
 #include <algorithm>
 
-#include "u_dialog.h"
-#include "u_seq.h"
-#include "u_translate.h"
+#include "shell/u_dialog.h"
+#include "audio/u_seq.h"
+#include "shell/u_translate.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "u_sigfile.h"
+#include "audio/u_sigfile.h"
 
 #include <algorithm>
 
-#include "u_logger.h"
-#include "u_synth.h"
+#include "shell/u_logger.h"
+#include "audio/u_synth.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // that its samples travel with it.
 #include <string>
 
-#include "u_audio_data.h"
-#include "u_container.h"
+#include "audio/u_audio_data.h"
+#include "audio/u_container.h"
 
 // Writes one slot. A tone signal is synthesized first (slot_count as for
 // SynthesizeSignal); when that yields nothing no file is written. version:

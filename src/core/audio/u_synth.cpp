@@ -1,4 +1,4 @@
-#include "u_synth.h"
+#include "audio/u_synth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "u_audio_data.h"
+#include "audio/u_audio_data.h"
 
 // For saving and transmitting a first-generation slot: 21930 per second into
 // the slot's own samples, cleared over its sample count (which stays as it

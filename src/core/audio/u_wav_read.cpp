@@ -1,14 +1,14 @@
-#include "u_wav_read.h"
+#include "audio/u_wav_read.h"
 
 #include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <fstream>
 
-#include "u_dialog.h"
-#include "u_logger.h"
-#include "u_riff.h"
-#include "u_translate.h"
+#include "shell/u_dialog.h"
+#include "shell/u_logger.h"
+#include "audio/u_riff.h"
+#include "shell/u_translate.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "u_wave.h"
+#include "audio/u_wave.h"
 
 enum class Twav_result {
     ok,

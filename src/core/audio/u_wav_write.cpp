@@ -1,6 +1,6 @@
-#include "u_wav_write.h"
+#include "audio/u_wav_write.h"
 
-#include "u_inifile.h"
+#include "shell/u_inifile.h"
 
 namespace {
 

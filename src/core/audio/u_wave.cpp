@@ -1,4 +1,4 @@
-#include "u_wave.h"
+#include "audio/u_wave.h"
 
 #include <algorithm>
 

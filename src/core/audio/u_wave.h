@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "u_audio_data.h"
+#include "audio/u_audio_data.h"
 
 constexpr uint32_t WAVE_CAPACITY = 441000;        // first generation
 constexpr uint32_t WAVE_PLUS_CAPACITY = 8820000;  // second generation

@@ -1,10 +1,10 @@
-#include "u_wave_import.h"
+#include "audio/u_wave_import.h"
 
 #include <algorithm>
 
-#include "u_bandstop.h"
-#include "u_resample.h"
-#include "u_wav_read.h"
+#include "audio/u_bandstop.h"
+#include "audio/u_resample.h"
+#include "audio/u_wav_read.h"
 
 bool BuildWaveSequence(Twave& wave, const std::string& path, const Twave_import& p, Tsequence& seq) {
     Twave w;

@@ -4,8 +4,8 @@
 // needs it, and resampled to the device rate of 21930 per second.
 #include <string>
 
-#include "u_audio_data.h"
-#include "u_wave.h"
+#include "audio/u_audio_data.h"
+#include "audio/u_wave.h"
 
 struct Twave_import {
     std::string name;

@@ -1,10 +1,10 @@
-#include "u_com_logic.h"
+#include "link/u_com_logic.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "u_ports.h"
-#include "u_rs232.h"
+#include "link/u_ports.h"
+#include "link/u_rs232.h"
 
 namespace {
 

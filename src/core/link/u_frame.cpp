@@ -1,4 +1,4 @@
-#include "u_frame.h"
+#include "link/u_frame.h"
 
 namespace frame {
 

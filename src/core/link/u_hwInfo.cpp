@@ -1,7 +1,7 @@
-#include "u_hwInfo.h"
+#include "link/u_hwInfo.h"
 
-#include "u_logger.h"
-#include "u_misc.h"
+#include "shell/u_logger.h"
+#include "shell/u_misc.h"
 
 namespace {
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "u_ports.h"
+#include "link/u_ports.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "u_ports.h"
+#include "link/u_ports.h"
 
 #include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 
-#include "u_logger.h"
-#include "u_misc.h"
-#include "u_portsini.h"
-#include "u_serialenum.h"
-#include "u_setting.h"
-#include "u_ttydev.h"
+#include "shell/u_logger.h"
+#include "shell/u_misc.h"
+#include "link/u_portsini.h"
+#include "link/u_serialenum.h"
+#include "shell/u_setting.h"
+#include "link/u_ttydev.h"
 
 namespace {
 

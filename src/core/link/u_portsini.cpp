@@ -1,4 +1,4 @@
-#include "u_portsini.h"
+#include "link/u_portsini.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "u_serialenum.h"
-#include "u_rs232.h"
+#include "link/u_serialenum.h"
+#include "link/u_rs232.h"
 
 int ComSectionNumber(const std::string& section) {
     if (section.size() < 4 || section.size() > 6 || strncasecmp(section.c_str(), "COM", 3) != 0) return 0;

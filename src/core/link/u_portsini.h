@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "u_inifile.h"
-#include "u_ports.h"
+#include "shell/u_inifile.h"
+#include "link/u_ports.h"
 
 // "COM<n>" in any letter case with 1 <= n <= 256 and no leading zero -> n, else 0.
 int ComSectionNumber(const std::string& section);

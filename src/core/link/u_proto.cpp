@@ -1,14 +1,14 @@
-#include "u_proto.h"
+#include "link/u_proto.h"
 
 #include <algorithm>
 
-#include "u_clock.h"
-#include "u_dialog.h"
-#include "u_frame.h"
-#include "u_logger.h"
-#include "u_rs232.h"
-#include "u_setting.h"
-#include "u_translate.h"
+#include "shell/u_clock.h"
+#include "shell/u_dialog.h"
+#include "link/u_frame.h"
+#include "shell/u_logger.h"
+#include "link/u_rs232.h"
+#include "shell/u_setting.h"
+#include "shell/u_translate.h"
 
 namespace {
 // While a UI-thread exchange waits, user-interface events run at least this often.

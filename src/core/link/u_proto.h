@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "u_hwInfo.h"
-#include "u_link.h"
+#include "link/u_hwInfo.h"
+#include "link/u_link.h"
 
 enum : int { MODE_BINARY = 1, MODE_ASCII = 2 };
 enum : int {

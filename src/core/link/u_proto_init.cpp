@@ -1,11 +1,11 @@
 // The search for a unit over the COM ports and the DSP presence check.
-#include "u_dialog.h"
-#include "u_logger.h"
-#include "u_ports.h"
-#include "u_proto.h"
-#include "u_rs232.h"
-#include "u_setting.h"
-#include "u_translate.h"
+#include "shell/u_dialog.h"
+#include "shell/u_logger.h"
+#include "link/u_ports.h"
+#include "link/u_proto.h"
+#include "link/u_rs232.h"
+#include "shell/u_setting.h"
+#include "shell/u_translate.h"
 
 namespace {
 const char* TrueFalse(bool b) { return b ? "True" : "False"; }

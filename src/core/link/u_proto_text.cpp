@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "u_dialog.h"
-#include "u_frame.h"
-#include "u_logger.h"
-#include "u_misc.h"
-#include "u_proto.h"
+#include "shell/u_dialog.h"
+#include "link/u_frame.h"
+#include "shell/u_logger.h"
+#include "shell/u_misc.h"
+#include "link/u_proto.h"
 
 namespace {
 std::string WithoutCr(std::string s) {

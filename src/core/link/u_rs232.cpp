@@ -1,4 +1,4 @@
-#include "u_rs232.h"
+#include "link/u_rs232.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "u_ports.h"
-#include "u_ttydev.h"
+#include "link/u_ports.h"
+#include "link/u_ttydev.h"
 
 namespace {
 

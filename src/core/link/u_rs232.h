@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "u_link.h"
+#include "link/u_link.h"
 
 constexpr int MAX_COM_PORT = 256;
 constexpr uint16_t MAX_READ = 1000;

@@ -1,4 +1,4 @@
-#include "u_serialenum.h"
+#include "link/u_serialenum.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,8 +12,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "u_inifile.h"
-#include "u_misc.h"
+#include "shell/u_inifile.h"
+#include "shell/u_misc.h"
 
 namespace fs = std::filesystem;
 

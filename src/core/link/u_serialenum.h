@@ -7,7 +7,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "u_ports.h"
+#include "link/u_ports.h"
 
 // The devices found, port numbers 0. A node that a by-id link points to is
 // listed once, under the link.

@@ -1,4 +1,4 @@
-#include "u_ttydev.h"
+#include "link/u_ttydev.h"
 
 #include <cerrno>
 #include <fcntl.h>

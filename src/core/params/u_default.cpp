@@ -1,4 +1,4 @@
-#include "u_default.h"
+#include "params/u_default.h"
 
 namespace {
 // LIC slots of the four signals: release, orientation, special, acknowledgement.

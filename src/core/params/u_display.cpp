@@ -1,8 +1,8 @@
-#include "u_display.h"
+#include "params/u_display.h"
 
-#include "u_logger.h"
-#include "u_para.h"
-#include "u_para_lines.h"
+#include "shell/u_logger.h"
+#include "params/u_para.h"
+#include "params/u_para_lines.h"
 
 namespace {
 const std::string LOG_PREFIX = "u_display, para.dat: ";

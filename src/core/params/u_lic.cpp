@@ -1,19 +1,19 @@
-#include "u_lic.h"
+#include "params/u_lic.h"
 
 #include <algorithm>
 #include <exception>
 #include <thread>
 
-#include "u_ablauf.h"
-#include "u_access.h"
-#include "u_clock.h"
-#include "u_dialog.h"
-#include "u_logger.h"
-#include "u_misc.h"
-#include "u_para_addresses.h"
-#include "u_proto.h"
-#include "u_px710.h"
-#include "u_setting.h"
+#include "link/u_job.h"
+#include "shell/u_access.h"
+#include "shell/u_clock.h"
+#include "shell/u_dialog.h"
+#include "shell/u_logger.h"
+#include "shell/u_misc.h"
+#include "params/u_para_addresses.h"
+#include "link/u_proto.h"
+#include "params/u_px710.h"
+#include "shell/u_setting.h"
 
 namespace {
 // After the maintenance switch the controller needs a moment before it takes further commands.
@@ -31,7 +31,7 @@ void Settle(Ttimeout t) {
 
 Tlic::Tlic(Tproto& p) : proto(p) { Log("Tlic.Create"); }
 
-Tablauf* Tlic::Job() const { return para.device ? para.device->job : nullptr; }
+Tjob* Tlic::Job() const { return para.device ? para.device->job : nullptr; }
 
 bool Tlic::ReadId() {
     try {

@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdint>
 
-#include "u_para.h"
-#include "u_para_addresses.h"
+#include "params/u_para.h"
+#include "params/u_para_addresses.h"
 
 class Tproto;
-class Tablauf;
+class Tjob;
 
 class Tlic {
 public:
@@ -43,6 +43,6 @@ private:
     // Command 35 for an item of the general group; its value byte 0 := rec_buffer[1].
     bool UpdateStatusByte(Tpara_addr target, const char* where);
     bool WriteMaintenance(bool on);
-    Tablauf* Job() const;
+    Tjob* Job() const;
     Tproto& proto;
 };

@@ -1,12 +1,12 @@
-#include "u_para.h"
+#include "params/u_para.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "u_logger.h"
-#include "u_misc.h"
-#include "u_para_addresses.h"
-#include "u_para_lines.h"
+#include "shell/u_logger.h"
+#include "shell/u_misc.h"
+#include "params/u_para_addresses.h"
+#include "params/u_para_lines.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // writing one item, writing all or the changed items.
 #include <algorithm>
 
-#include "u_dialog.h"
-#include "u_logger.h"
-#include "u_para.h"
-#include "u_proto.h"
-#include "u_px710.h"
-#include "u_translate.h"
+#include "shell/u_dialog.h"
+#include "shell/u_logger.h"
+#include "params/u_para.h"
+#include "link/u_proto.h"
+#include "params/u_px710.h"
+#include "shell/u_translate.h"
 
 namespace {
 // Command numbers of the parameter traffic: DSP board / controller.

@@ -1,12 +1,12 @@
-#include "u_para_lines.h"
+#include "params/u_para_lines.h"
 
 #include <climits>
 #include <cstdint>
 
-#include "u_cp1252.h"
-#include "u_inifile.h"
-#include "u_logger.h"
-#include "u_para.h"
+#include "shell/u_cp1252.h"
+#include "shell/u_inifile.h"
+#include "shell/u_logger.h"
+#include "params/u_para.h"
 
 namespace {
 

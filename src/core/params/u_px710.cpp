@@ -1,4 +1,4 @@
-#include "u_px710.h"
+#include "params/u_px710.h"
 
 Tpx710::Tpx710() : dsp(proto), lic(proto) {
     proto.DeviceConnected = [this] { return IsConnected(); };

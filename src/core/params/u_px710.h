@@ -5,11 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "u_dsp.h"
-#include "u_lic.h"
-#include "u_proto.h"
+#include "params/u_dsp.h"
+#include "params/u_lic.h"
+#include "link/u_proto.h"
 
-class Tablauf;
+class Tjob;
 
 class Tpx710 {
 public:
@@ -53,7 +53,7 @@ public:
     // The user declined to go online while offline windows were open.
     bool StayOffline = false;
     // The polling job, paused around parameter traffic; set by whoever creates it.
-    Tablauf* job = nullptr;
+    Tjob* job = nullptr;
     // Set by the parameters window while it is open: reads and shows all
     // parameters again after the DSP side refused a write for lowering.
     std::function<void()> OnLoweringRefused;

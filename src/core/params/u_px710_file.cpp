@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "pt_version.h"
-#include "u_default.h"
-#include "u_inifile.h"
-#include "u_logger.h"
-#include "u_misc.h"
-#include "u_para_addresses.h"
-#include "u_px710.h"
+#include "params/u_default.h"
+#include "shell/u_inifile.h"
+#include "shell/u_logger.h"
+#include "shell/u_misc.h"
+#include "params/u_para_addresses.h"
+#include "params/u_px710.h"
 
 namespace {
 // Group, item, rights and value bytes 0..5.

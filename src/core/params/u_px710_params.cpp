@@ -3,14 +3,14 @@
 // (access rights, lowering).
 #include <algorithm>
 
-#include "u_ablauf.h"
-#include "u_dialog.h"
-#include "u_logger.h"
-#include "u_misc.h"
-#include "u_para_addresses.h"
-#include "u_px710.h"
-#include "u_rights.h"
-#include "u_translate.h"
+#include "link/u_job.h"
+#include "shell/u_dialog.h"
+#include "shell/u_logger.h"
+#include "shell/u_misc.h"
+#include "params/u_para_addresses.h"
+#include "params/u_px710.h"
+#include "params/u_rights.h"
+#include "shell/u_translate.h"
 
 namespace {
 // text: already translated.

@@ -1,7 +1,7 @@
-#include "u_rights.h"
+#include "params/u_rights.h"
 
-#include "u_para.h"
-#include "u_translate.h"
+#include "params/u_para.h"
+#include "shell/u_translate.h"
 
 int RightCodeOfBits(int bits) {
     bits &= 3;

@@ -2,14 +2,14 @@
 // sequence store.
 #include <algorithm>
 
-#include "u_ablauf.h"
-#include "u_dialog.h"
-#include "u_px710_plus.h"
-#include "u_resample.h"
-#include "u_synth.h"
-#include "u_translate.h"
-#include "u_wav_read.h"
-#include "u_wave.h"
+#include "link/u_job.h"
+#include "shell/u_dialog.h"
+#include "plus/u_px710_plus.h"
+#include "audio/u_resample.h"
+#include "audio/u_synth.h"
+#include "shell/u_translate.h"
+#include "audio/u_wav_read.h"
+#include "audio/u_wave.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "u_dsp1.h"
-#include "u_dsp2.h"
+#include "audio/u_dsp1.h"
+#include "audio/u_dsp2.h"
 
 class Tproto;
-class Tablauf;
+class Tjob;
 class Tsignal;
 class Twave_plus;
 
@@ -47,5 +47,5 @@ public:
     bool Online() const { return dsp1.Present; }
 
     // The polling job, paused around signal traffic; set by whoever creates it.
-    Tablauf* job = nullptr;
+    Tjob* job = nullptr;
 };

@@ -1,6 +1,6 @@
-#include "u_access.h"
+#include "shell/u_access.h"
 
-#include "u_translate.h"
+#include "shell/u_translate.h"
 
 void Taccess::Set(const std::string& code, uint8_t level) {
     Code = code;

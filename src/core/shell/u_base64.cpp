@@ -1,4 +1,4 @@
-#include "u_base64.h"
+#include "shell/u_base64.h"
 
 namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

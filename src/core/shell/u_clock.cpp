@@ -1,4 +1,4 @@
-#include "u_clock.h"
+#include "shell/u_clock.h"
 
 #include <atomic>
 

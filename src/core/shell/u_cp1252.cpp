@@ -1,4 +1,4 @@
-#include "u_cp1252.h"
+#include "shell/u_cp1252.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
-#include "u_dialog.h"
+#include "shell/u_dialog.h"
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
 
-#include "u_clock.h"
+#include "shell/u_clock.h"
 
 namespace {
 std::size_t ThreadKey() { return std::hash<std::thread::id>{}(std::this_thread::get_id()); }

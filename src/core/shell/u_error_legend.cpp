@@ -1,6 +1,6 @@
-#include "u_error_legend.h"
+#include "shell/u_error_legend.h"
 
-#include "u_translate.h"
+#include "shell/u_translate.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "u_flash_settings.h"
+#include "shell/u_flash_settings.h"
 
-#include "u_logger.h"
-#include "u_misc.h"
-#include "u_setting.h"
-#include "u_translate.h"
+#include "shell/u_logger.h"
+#include "shell/u_misc.h"
+#include "shell/u_setting.h"
+#include "shell/u_translate.h"
 
 TflashCheck ApplyFlashSettings(tsetting& s, const std::string& timeoutText, const std::string& retriesText) {
     const int timeout = TextToIntLoose(timeoutText);

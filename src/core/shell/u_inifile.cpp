@@ -1,4 +1,4 @@
-#include "u_inifile.h"
+#include "shell/u_inifile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "u_instance.h"
+#include "shell/u_instance.h"
 
 // On Linux the "window handle" of the record is the process id of the running
 // instance: a second start hands it to whoever brings that instance to the

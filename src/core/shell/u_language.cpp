@@ -1,4 +1,4 @@
-#include "u_language.h"
+#include "shell/u_language.h"
 
 #include <array>
 

@@ -1,12 +1,12 @@
-#include "u_logger.h"
+#include "shell/u_logger.h"
 
 #include <exception>
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 
-#include "u_inifile.h"
-#include "u_misc.h"
+#include "shell/u_inifile.h"
+#include "shell/u_misc.h"
 
 // How Init reads its three numbers (the program passes 10, 10, 10000):
 //   keepFiles    rotated files kept beside the current one

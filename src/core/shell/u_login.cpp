@@ -1,17 +1,17 @@
-#include "u_login.h"
+#include "shell/u_login.h"
 
 #include <exception>
 #include <optional>
 
-#include "u_access.h"
-#include "u_dialog.h"
-#include "u_inifile.h"
-#include "u_logger.h"
-#include "u_misc.h"
-#include "u_pwstore.h"
-#include "u_registry.h"
-#include "u_setting.h"
-#include "u_translate.h"
+#include "shell/u_access.h"
+#include "shell/u_dialog.h"
+#include "shell/u_inifile.h"
+#include "shell/u_logger.h"
+#include "shell/u_misc.h"
+#include "shell/u_pwstore.h"
+#include "shell/u_registry.h"
+#include "shell/u_setting.h"
+#include "shell/u_translate.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // field, its "Passwort speichern" box and its buttons to this.
 #include <string>
 
-#include "u_password.h"
+#include "shell/u_password.h"
 
 class Tlogin_logic {
 public:

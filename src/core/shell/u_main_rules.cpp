@@ -1,8 +1,8 @@
-#include "u_main_rules.h"
+#include "shell/u_main_rules.h"
 
 #include <algorithm>
 
-#include "u_translate.h"
+#include "shell/u_translate.h"
 
 TmenuState ComputeMenus(const TmenuInput& in) {
     TmenuState m;

@@ -1,4 +1,4 @@
-#include "u_misc.h"
+#include "shell/u_misc.h"
 
 #include <climits>
 #include <cmath>

@@ -1,14 +1,14 @@
-#include "u_password.h"
+#include "shell/u_password.h"
 
 #include <algorithm>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include "u_base64.h"
-#include "u_inifile.h"
-#include "u_logger.h"
-#include "u_misc.h"
+#include "shell/u_base64.h"
+#include "shell/u_inifile.h"
+#include "shell/u_logger.h"
+#include "shell/u_misc.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "u_pwkey.h"
+#include "shell/u_pwkey.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "u_inifile.h"
-#include "u_logger.h"
+#include "shell/u_inifile.h"
+#include "shell/u_logger.h"
 
 namespace {
 

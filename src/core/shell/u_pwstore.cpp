@@ -1,4 +1,4 @@
-#include "u_pwstore.h"
+#include "shell/u_pwstore.h"
 
 #include <cstdint>
 #include <memory>
@@ -8,9 +8,9 @@
 #include <openssl/rand.h>
 #include <vector>
 
-#include "u_base64.h"
-#include "u_pwkey.h"
-#include "u_setting.h"
+#include "shell/u_base64.h"
+#include "shell/u_pwkey.h"
+#include "shell/u_setting.h"
 
 namespace {
 

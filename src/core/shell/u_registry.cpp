@@ -1,11 +1,11 @@
-#include "u_registry.h"
+#include "shell/u_registry.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "u_inifile.h"
+#include "shell/u_inifile.h"
 
 namespace {
 // One section named like the key of the original platform, so that a person

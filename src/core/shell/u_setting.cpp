@@ -1,4 +1,4 @@
-#include "u_setting.h"
+#include "shell/u_setting.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,9 +7,9 @@
 #include <mutex>
 #include <sys/stat.h>
 
-#include "u_inifile.h"
-#include "u_misc.h"
-#include "u_registry.h"
+#include "shell/u_inifile.h"
+#include "shell/u_misc.h"
+#include "shell/u_registry.h"
 
 namespace {
 

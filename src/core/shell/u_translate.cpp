@@ -1,4 +1,4 @@
-#include "u_translate.h"
+#include "shell/u_translate.h"
 
 #include <clocale>
 #include <cstdlib>

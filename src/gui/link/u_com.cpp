@@ -9,12 +9,12 @@
 #include <QShortcut>
 
 #include "qt_text.h"
-#include "u_com_logic.h"
-#include "u_dialog.h"
-#include "u_logger.h"
-#include "u_px710.h"
-#include "u_setting.h"
-#include "u_translate.h"
+#include "link/u_com_logic.h"
+#include "shell/u_dialog.h"
+#include "shell/u_logger.h"
+#include "params/u_px710.h"
+#include "shell/u_setting.h"
+#include "shell/u_translate.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <QString>
 
-#include "u_dialog.h"
+#include "shell/u_dialog.h"
 
 #include "u_progress.h"
 class QWidget;

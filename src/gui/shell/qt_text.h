@@ -4,7 +4,7 @@
 #include <QString>
 #include <string>
 
-#include "u_translate.h"
+#include "shell/u_translate.h"
 
 inline QString T(const char* msgid) { return QString::fromStdString(::tr(msgid)); }
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }

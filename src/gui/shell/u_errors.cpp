@@ -5,12 +5,12 @@
 #include <QShortcut>
 #include <QTimer>
 
-#include "u_dialog.h"
+#include "shell/u_dialog.h"
 #include "qt_text.h"
-#include "u_error_legend.h"
-#include "u_logger.h"
-#include "u_px710.h"
-#include "u_setting.h"
+#include "shell/u_error_legend.h"
+#include "shell/u_logger.h"
+#include "params/u_px710.h"
+#include "shell/u_setting.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "qt_text.h"
-#include "u_language.h"
+#include "shell/u_language.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "qt_text.h"
-#include "u_setting.h"
+#include "shell/u_setting.h"
 
 namespace {
 // The walkbeacon mark: a push-button unit with its sound waves.

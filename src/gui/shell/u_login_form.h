@@ -2,7 +2,7 @@
 // The password dialog at every start.
 #include <QDialog>
 
-#include "u_login.h"
+#include "shell/u_login.h"
 
 class QCheckBox;
 class QLineEdit;

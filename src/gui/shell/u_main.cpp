@@ -13,18 +13,18 @@
 #include <cstdlib>
 
 #include "pt_version.h"
-#include "u_ablauf.h"
+#include "session/u_ablauf.h"
 #include "u_errors.h"
-#include "u_px710.h"
-#include "u_px710_plus.h"
+#include "params/u_px710.h"
+#include "plus/u_px710_plus.h"
 #include "qt_dialog.h"
 #include "qt_text.h"
-#include "u_access.h"
-#include "u_clock.h"
-#include "u_local_audio.h"
-#include "u_logger.h"
+#include "shell/u_access.h"
+#include "shell/u_clock.h"
+#include "audio/u_local_audio.h"
+#include "shell/u_logger.h"
 #include "u_sdl_audio_out.h"
-#include "u_setting.h"
+#include "shell/u_setting.h"
 
 namespace {
 QIcon ModeIcon(bool online) {

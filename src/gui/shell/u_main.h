@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "u_main_control.h"
+#include "session/u_main_control.h"
 
 class QAction;
 class QLabel;

@@ -8,16 +8,16 @@
 
 #include "qt_dialog.h"
 #include "qt_text.h"
-#include "u_ablauf.h"
+#include "session/u_ablauf.h"
 #include "u_com.h"
 #include "u_errors.h"
-#include "u_logger.h"
+#include "shell/u_logger.h"
 #include "u_main.h"
 #include "u_offline.h"
 #include "u_prog_setting.h"
-#include "u_px710.h"
-#include "u_px710_plus.h"
-#include "u_setting.h"
+#include "params/u_px710.h"
+#include "plus/u_px710_plus.h"
+#include "shell/u_setting.h"
 
 int Tmain_form::ModeImage() const { return modeIcon->property("image").toInt(); }
 

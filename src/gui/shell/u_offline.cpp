@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "qt_text.h"
-#include "u_offline_mode.h"
-#include "u_setting.h"
+#include "session/u_offline_mode.h"
+#include "shell/u_setting.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 
 #include "qt_text.h"
-#include "u_dialog.h"
-#include "u_flash_settings.h"
-#include "u_setting.h"
-#include "u_translate.h"
+#include "shell/u_dialog.h"
+#include "shell/u_flash_settings.h"
+#include "shell/u_setting.h"
+#include "shell/u_translate.h"
 
 Tprog_setting_form::Tprog_setting_form(QWidget* main) : QDialog(main), mainWindow(main) {
     setObjectName("prog_setting_form");

@@ -2,7 +2,7 @@
 // and samples.
 #include <gtest/gtest.h>
 
-#include "u_audio_data.h"
+#include "audio/u_audio_data.h"
 
 TEST(Signal, SlotsKeepTheirTypeOrder) {
     Taudio_data& audio = AudioData();

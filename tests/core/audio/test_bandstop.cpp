@@ -10,7 +10,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "u_bandstop.h"
+#include "audio/u_bandstop.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <numeric>
 
-#include "u_container.h"
-#include "u_inifile.h"
+#include "audio/u_container.h"
+#include "shell/u_inifile.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <regex>
 
-#include "u_default_signals.h"
-#include "u_inifile.h"
-#include "u_misc.h"
-#include "u_sigfile.h"
-#include "u_synth.h"
-#include "u_wav_write.h"
+#include "audio/u_default_signals.h"
+#include "shell/u_inifile.h"
+#include "shell/u_misc.h"
+#include "audio/u_sigfile.h"
+#include "audio/u_synth.h"
+#include "audio/u_wav_write.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // table fills the signal slots.
 #include <gtest/gtest.h>
 
-#include "u_descriptor.h"
+#include "audio/u_descriptor.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "pt_version.h"
 #include "script_link.h"
 #include "test_support.h"
-#include "u_codec.h"
-#include "u_frame.h"
-#include "u_px710.h"
-#include "u_px710_plus.h"
+#include "audio/u_codec.h"
+#include "link/u_frame.h"
+#include "params/u_px710.h"
+#include "plus/u_px710_plus.h"
 
 namespace {
 using Bytes = ScriptLink::Bytes;

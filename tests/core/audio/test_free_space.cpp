@@ -2,7 +2,7 @@
 // flash computed from the five descriptors.
 #include <gtest/gtest.h>
 
-#include "u_free_space.h"
+#include "audio/u_free_space.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "../shell/scoped_env.h"
 #include "test_support.h"
-#include "u_local_audio.h"
-#include "u_resample.h"
+#include "audio/u_local_audio.h"
+#include "audio/u_resample.h"
 #include "u_sdl_audio_out.h"
 #include "wav_bytes.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "u_resample.h"
+#include "audio/u_resample.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // a type and the lookup by ID, on a table as last read.
 #include <gtest/gtest.h>
 
-#include "u_dsp1.h"
-#include "u_proto.h"
+#include "audio/u_dsp1.h"
+#include "link/u_proto.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "test_support.h"
-#include "u_inifile.h"
-#include "u_sigfile.h"
-#include "u_synth.h"
+#include "shell/u_inifile.h"
+#include "audio/u_sigfile.h"
+#include "audio/u_synth.h"
 
 namespace {
 

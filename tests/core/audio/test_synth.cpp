@@ -4,7 +4,7 @@
 // of the rate give sine values that can be checked by hand.
 #include <gtest/gtest.h>
 
-#include "u_synth.h"
+#include "audio/u_synth.h"
 
 namespace {
 

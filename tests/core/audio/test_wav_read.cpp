@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
-#include "u_wav_read.h"
+#include "audio/u_wav_read.h"
 #include "wav_bytes.h"
 
 using namespace wavtest;

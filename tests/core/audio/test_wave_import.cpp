@@ -7,9 +7,9 @@
 #include <numbers>
 
 #include "test_support.h"
-#include "u_inifile.h"
-#include "u_wav_write.h"
-#include "u_wave_import.h"
+#include "shell/u_inifile.h"
+#include "audio/u_wav_write.h"
+#include "audio/u_wave_import.h"
 
 namespace {
 

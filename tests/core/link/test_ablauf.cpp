@@ -6,10 +6,10 @@
 
 #include "script_link.h"
 #include "test_support.h"
-#include "u_ablauf.h"
-#include "u_frame.h"
-#include "u_px710.h"
-#include "u_px710_plus.h"
+#include "session/u_ablauf.h"
+#include "link/u_frame.h"
+#include "params/u_px710.h"
+#include "plus/u_px710_plus.h"
 
 using namespace std::chrono_literals;
 

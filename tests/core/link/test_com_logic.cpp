@@ -14,10 +14,10 @@
 
 #include "pty_pair.h"
 #include "test_support.h"
-#include "u_com_logic.h"
-#include "u_inifile.h"
-#include "u_ports.h"
-#include "u_rs232.h"
+#include "link/u_com_logic.h"
+#include "shell/u_inifile.h"
+#include "link/u_ports.h"
+#include "link/u_rs232.h"
 
 namespace fs = std::filesystem;
 

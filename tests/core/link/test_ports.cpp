@@ -13,8 +13,8 @@
 
 #include "pty_pair.h"
 #include "test_support.h"
-#include "u_inifile.h"
-#include "u_ports.h"
+#include "shell/u_inifile.h"
+#include "link/u_ports.h"
 
 namespace fs = std::filesystem;
 

@@ -3,8 +3,8 @@
 
 #include "script_link.h"
 #include "test_support.h"
-#include "u_frame.h"
-#include "u_proto.h"
+#include "link/u_frame.h"
+#include "link/u_proto.h"
 
 namespace {
 using Bytes = ScriptLink::Bytes;

@@ -4,8 +4,8 @@
 
 #include "script_link.h"
 #include "test_support.h"
-#include "u_hwInfo.h"
-#include "u_proto.h"
+#include "link/u_hwInfo.h"
+#include "link/u_proto.h"
 
 namespace {
 struct TextFixture : ::testing::Test {

@@ -10,10 +10,10 @@
 
 #include "pty_pair.h"
 #include "test_support.h"
-#include "u_inifile.h"
-#include "u_logger.h"
-#include "u_ports.h"
-#include "u_rs232.h"
+#include "shell/u_inifile.h"
+#include "shell/u_logger.h"
+#include "link/u_ports.h"
+#include "link/u_rs232.h"
 
 namespace {
 

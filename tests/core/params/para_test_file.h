@@ -3,7 +3,7 @@
 #include <string>
 
 #include "test_support.h"
-#include "u_inifile.h"
+#include "shell/u_inifile.h"
 
 class ParaTestFile {
 public:

@@ -14,9 +14,9 @@
 #include "../shell/scoped_env.h"
 #include "script_link.h"
 #include "test_support.h"
-#include "u_access.h"
-#include "u_frame.h"
-#include "u_px710.h"
+#include "shell/u_access.h"
+#include "link/u_frame.h"
+#include "params/u_px710.h"
 
 namespace para_test {
 

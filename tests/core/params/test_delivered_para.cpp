@@ -4,11 +4,11 @@
 #include <map>
 #include <set>
 
-#include "u_display.h"
-#include "u_inifile.h"
-#include "u_para.h"
-#include "u_para_addresses.h"
-#include "u_para_lines.h"
+#include "params/u_display.h"
+#include "shell/u_inifile.h"
+#include "params/u_para.h"
+#include "params/u_para_addresses.h"
+#include "params/u_para_lines.h"
 
 namespace {
 

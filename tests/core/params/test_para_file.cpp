@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "para_test_unit.h"
-#include "u_default.h"
-#include "u_inifile.h"
+#include "params/u_default.h"
+#include "shell/u_inifile.h"
 
 using namespace para_test;
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "para_test_unit.h"
-#include "u_ablauf.h"
-#include "u_px710_plus.h"
-#include "u_setting.h"
+#include "session/u_ablauf.h"
+#include "plus/u_px710_plus.h"
+#include "shell/u_setting.h"
 
 using namespace para_test;
 

@@ -3,8 +3,8 @@
 
 #include "../shell/scoped_env.h"
 #include "para_test_file.h"
-#include "u_para.h"
-#include "u_para_lines.h"
+#include "params/u_para.h"
+#include "params/u_para_lines.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "para_test_file.h"
-#include "u_para.h"
-#include "u_rights.h"
+#include "params/u_para.h"
+#include "params/u_rights.h"
 
 namespace {
 

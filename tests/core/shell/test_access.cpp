@@ -1,7 +1,7 @@
 // Access levels, role names and the rights rule of parameter controls.
 #include <gtest/gtest.h>
 
-#include "u_access.h"
+#include "shell/u_access.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include "script_link.h"
 #include "test_support.h"
-#include "u_access.h"
-#include "u_frame.h"
-#include "u_lic.h"
-#include "u_proto.h"
+#include "shell/u_access.h"
+#include "link/u_frame.h"
+#include "params/u_lic.h"
+#include "link/u_proto.h"
 
 namespace {
 

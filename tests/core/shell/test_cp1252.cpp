@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "u_cp1252.h"
+#include "shell/u_cp1252.h"
 
 namespace {
 

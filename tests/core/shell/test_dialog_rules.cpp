@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include "test_support.h"
-#include "u_error_legend.h"
-#include "u_flash_settings.h"
-#include "u_inifile.h"
-#include "u_language.h"
-#include "u_setting.h"
+#include "shell/u_error_legend.h"
+#include "shell/u_flash_settings.h"
+#include "shell/u_inifile.h"
+#include "shell/u_language.h"
+#include "shell/u_setting.h"
 
 namespace {
 

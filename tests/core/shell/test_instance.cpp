@@ -3,7 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "u_instance.h"
+#include "shell/u_instance.h"
 
 namespace {
 

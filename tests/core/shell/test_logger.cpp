@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "test_support.h"
-#include "u_inifile.h"
-#include "u_logger.h"
+#include "shell/u_inifile.h"
+#include "shell/u_logger.h"
 
 namespace fs = std::filesystem;
 

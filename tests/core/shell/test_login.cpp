@@ -6,12 +6,12 @@
 #include "pt_version.h"
 #include "scoped_env.h"
 #include "test_support.h"
-#include "u_access.h"
-#include "u_inifile.h"
-#include "u_login.h"
-#include "u_password.h"
-#include "u_registry.h"
-#include "u_setting.h"
+#include "shell/u_access.h"
+#include "shell/u_inifile.h"
+#include "shell/u_login.h"
+#include "shell/u_password.h"
+#include "shell/u_registry.h"
+#include "shell/u_setting.h"
 
 namespace fs = std::filesystem;
 

@@ -4,10 +4,10 @@
 
 #include "script_link.h"
 #include "test_support.h"
-#include "u_frame.h"
-#include "u_main_control.h"
-#include "u_px710.h"
-#include "u_px710_plus.h"
+#include "link/u_frame.h"
+#include "session/u_main_control.h"
+#include "params/u_px710.h"
+#include "plus/u_px710_plus.h"
 
 TEST(MainRules, MenuTable) {
     struct Case {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
-#include "u_misc.h"
+#include "shell/u_misc.h"
 
 namespace {
 

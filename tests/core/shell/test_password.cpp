@@ -8,10 +8,10 @@
 #include "pt_version.h"
 #include "scoped_env.h"
 #include "test_support.h"
-#include "u_base64.h"
-#include "u_inifile.h"
-#include "u_misc.h"
-#include "u_password.h"
+#include "shell/u_base64.h"
+#include "shell/u_inifile.h"
+#include "shell/u_misc.h"
+#include "shell/u_password.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "test_support.h"
-#include "u_base64.h"
-#include "u_inifile.h"
-#include "u_pwstore.h"
+#include "shell/u_base64.h"
+#include "shell/u_inifile.h"
+#include "shell/u_pwstore.h"
 
 namespace fs = std::filesystem;
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
-#include "u_inifile.h"
-#include "u_registry.h"
+#include "shell/u_inifile.h"
+#include "shell/u_registry.h"
 
 namespace fs = std::filesystem;
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
-#include "u_inifile.h"
-#include "u_misc.h"
-#include "u_registry.h"
-#include "u_setting.h"
+#include "shell/u_inifile.h"
+#include "shell/u_misc.h"
+#include "shell/u_registry.h"
+#include "shell/u_setting.h"
 
 namespace fs = std::filesystem;
 

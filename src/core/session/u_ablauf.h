@@ -9,10 +9,12 @@
 #include <mutex>
 #include <thread>
 
+#include "link/u_job.h"
+
 class Tpx710;
 class Tpx710_plus;
 
-class Tablauf {
+class Tablauf : public Tjob {
 public:
     Tablauf(Tpx710& px, Tpx710_plus& plus);
     ~Tablauf();
@@ -22,8 +24,8 @@ public:
     // Starts the thread (it stays paused until Continue).
     void Start();
     // Pauses; returns when no round runs and none will start.
-    void Stop();
-    void Continue();
+    void Stop() override;
+    void Continue() override;
     // Ends the thread and waits for it.
     void Terminate();
 
@@ -64,21 +66,4 @@ private:
     uint8_t statusRound = 0;
     uint8_t clockRound = 0;
     std::thread thread;
-};
-
-// Pauses the polling job for its own lifetime, so that every way out of a
-// transfer continues the job again. Does nothing without a job.
-class TjobPause {
-public:
-    explicit TjobPause(Tablauf* job) : job(job) {
-        if (job) job->Stop();
-    }
-    ~TjobPause() {
-        if (job) job->Continue();
-    }
-    TjobPause(const TjobPause&) = delete;
-    TjobPause& operator=(const TjobPause&) = delete;
-
-private:
-    Tablauf* job;
 };

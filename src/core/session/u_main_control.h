@@ -3,7 +3,7 @@
 // abstract view of the windows so that the rules run without a display.
 #include <string>
 
-#include "u_main_rules.h"
+#include "shell/u_main_rules.h"
 
 class Tpx710;
 class Tpx710_plus;

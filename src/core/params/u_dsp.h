@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "u_para.h"
-#include "u_sample_flash.h"
+#include "params/u_para.h"
+#include "audio/u_sample_flash.h"
 
 class Tproto;
 

@@ -4,16 +4,16 @@
 #include <cctype>
 #include <filesystem>
 
-#include "u_ablauf.h"
-#include "u_dialog.h"
-#include "u_local_audio.h"
-#include "u_px710.h"
-#include "u_px710_plus.h"
-#include "u_seq_manager.h"
-#include "u_sigfile.h"
-#include "u_translate.h"
-#include "u_wav_read.h"
-#include "u_wave_import.h"
+#include "session/u_ablauf.h"
+#include "shell/u_dialog.h"
+#include "audio/u_local_audio.h"
+#include "params/u_px710.h"
+#include "plus/u_px710_plus.h"
+#include "session/u_seq_manager.h"
+#include "audio/u_sigfile.h"
+#include "shell/u_translate.h"
+#include "audio/u_wav_read.h"
+#include "audio/u_wave_import.h"
 
 namespace {
 

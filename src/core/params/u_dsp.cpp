@@ -1,12 +1,12 @@
-#include "u_dsp.h"
+#include "params/u_dsp.h"
 
 #include <exception>
 
 #include "pt_version.h"
-#include "u_misc.h"
-#include "u_proto.h"
-#include "u_px710.h"
-#include "u_setting.h"
+#include "shell/u_misc.h"
+#include "link/u_proto.h"
+#include "params/u_px710.h"
+#include "shell/u_setting.h"
 
 Tdsp::Tdsp(Tproto& p) : flash(p, [this] { return para.device ? para.device->job : nullptr; }), proto(p) {
     OfflineVersion = IsInteger(Setting().OfflineDsp) ? TextToIntLoose(Setting().OfflineDsp) : 0;

@@ -1,15 +1,15 @@
 // The audio sequence manager: opening, and the operations on one slot.
 // Storing from files and the transfers of all five: u_seq_manager_files.cpp.
-#include "u_seq_manager.h"
+#include "session/u_seq_manager.h"
 
-#include "u_ablauf.h"
-#include "u_descriptor.h"
-#include "u_dialog.h"
-#include "u_px710.h"
-#include "u_px710_plus.h"
-#include "u_setting.h"
-#include "u_synth.h"
-#include "u_translate.h"
+#include "session/u_ablauf.h"
+#include "audio/u_descriptor.h"
+#include "shell/u_dialog.h"
+#include "params/u_px710.h"
+#include "plus/u_px710_plus.h"
+#include "shell/u_setting.h"
+#include "audio/u_synth.h"
+#include "shell/u_translate.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "u_ablauf.h"
+#include "session/u_ablauf.h"
 
 #include <chrono>
 #include <exception>
 
-#include "u_clock.h"
-#include "u_dialog.h"
-#include "u_logger.h"
-#include "u_misc.h"
-#include "u_px710.h"
-#include "u_px710_plus.h"
+#include "shell/u_clock.h"
+#include "shell/u_dialog.h"
+#include "shell/u_logger.h"
+#include "shell/u_misc.h"
+#include "params/u_px710.h"
+#include "plus/u_px710_plus.h"
 
 using namespace std::chrono_literals;
 

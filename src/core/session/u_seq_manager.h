@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "u_audio_data.h"
+#include "audio/u_audio_data.h"
 
 class Tpx710;
 class Tpx710_plus;

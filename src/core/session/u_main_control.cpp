@@ -1,11 +1,11 @@
-#include "u_main_control.h"
+#include "session/u_main_control.h"
 
-#include "u_dialog.h"
-#include "u_logger.h"
-#include "u_px710.h"
-#include "u_px710_plus.h"
-#include "u_setting.h"
-#include "u_translate.h"
+#include "shell/u_dialog.h"
+#include "shell/u_logger.h"
+#include "params/u_px710.h"
+#include "plus/u_px710_plus.h"
+#include "shell/u_setting.h"
+#include "shell/u_translate.h"
 
 namespace {
 // The second-generation operating state byte of DSP 1's status block.

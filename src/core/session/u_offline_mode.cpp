@@ -1,10 +1,10 @@
-#include "u_offline_mode.h"
+#include "session/u_offline_mode.h"
 
 #include <algorithm>
 
-#include "u_misc.h"
-#include "u_px710.h"
-#include "u_setting.h"
+#include "shell/u_misc.h"
+#include "params/u_px710.h"
+#include "shell/u_setting.h"
 
 const std::vector<std::string>& OfflineProcessorVersions() {
     static const std::vector<std::string> versions = {"01.05.01", "01.10.00", "01.20.01", "01.28.02", "01.29.03",
