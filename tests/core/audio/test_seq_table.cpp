@@ -4,10 +4,12 @@
 
 #include "audio/u_dsp1.h"
 #include "link/u_proto.h"
+#include "test_support.h"
 
 namespace {
 
 struct SeqTable : ::testing::Test {
+    TempHome home;  // the protocol object reads the settings
     Tproto proto;
     Tdsp1 dsp1{proto};
     Tseq& seq = dsp1.seq;
