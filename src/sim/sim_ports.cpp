@@ -18,25 +18,6 @@ std::string DataHome(const std::string& given) {
     return {};
 }
 
-int LowestFree(const std::string& iniPath) {
-    Tinifile ini;
-    {
-        TportsLock lock(iniPath);
-        if (!lock.Held() || !LoadPortsIni(iniPath, ini)) return 0;
-    }
-    const std::vector<bool> used = UsedNumbers(ini);
-    for (int n = 1; n < static_cast<int>(used.size()); ++n)
-        if (!used[static_cast<size_t>(n)]) return n;
-    return 0;
-}
-
-std::string RegisteredDevice(const std::string& iniPath, int port) {
-    Tinifile ini;
-    TportsLock lock(iniPath);
-    if (!lock.Held() || !LoadPortsIni(iniPath, ini)) return {};
-    return ini.ReadString(ComSectionName(port), "Device", "");
-}
-
 }  // namespace
 
 bool Tserver::Register(std::string& error) {
@@ -50,28 +31,24 @@ bool Tserver::Register(std::string& error) {
         error = "cannot create the data folder below " + home;
         return false;
     }
-    const bool chosen = run.com == 0;
-    // Two simulators choosing at the same moment may pick the same number:
-    // read back, and choose again when the other one won.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        if (chosen) run.com = LowestFree(iniPath);
+    // Choosing the number and writing the entry happen under one hold of the
+    // ports.ini lock, so two simulators never pick the same number.
+    if (run.com == 0) {
+        run.com = RegisterFreePort(iniPath, pty.SlavePath(), PORT_NAME);
         if (run.com == 0) {
             error = "no free COM number in " + iniPath;
             return false;
         }
-        if (!RegisterPort(iniPath, run.com, pty.SlavePath(), PORT_NAME)) {
-            error = "cannot register COM" + std::to_string(run.com) + " in " + iniPath;
-            return false;
-        }
-        registered = true;
-        if (!chosen || RegisteredDevice(iniPath, run.com) == pty.SlavePath()) return true;
+    } else if (!RegisterPort(iniPath, run.com, pty.SlavePath(), PORT_NAME)) {
+        error = "cannot register COM" + std::to_string(run.com) + " in " + iniPath;
+        return false;
     }
-    error = "no stable COM number in " + iniPath;
-    return false;
+    registered = true;
+    return true;
 }
 
 void Tserver::Unregister() {
     // Only our own entry: another simulator may have taken the number since.
-    if (registered && RegisteredDevice(iniPath, run.com) == pty.SlavePath()) UnregisterPort(iniPath, run.com);
+    if (registered) UnregisterPort(iniPath, run.com, pty.SlavePath());
     registered = false;
 }

@@ -69,36 +69,48 @@ Tports::Tports(std::string dataFolder, TserialRoots r)
     : iniPath(WithSlash(std::move(dataFolder)) + "ports.ini"), roots(std::move(r)) {}
 
 void Tports::Refresh() {
-    std::vector<TserialDevice> found = EnumerateSerialDevices(roots);
+    const std::vector<TserialDevice> found = EnumerateSerialDevices(roots);
     Tinifile ini;
-    bool readable = LoadPortsIni(iniPath, ini);
-    if (!readable) Log("Tports.Refresh(): cannot read " + iniPath);
+    // Reading, numbering and writing under one hold of the lock: a registration
+    // that lands in between would otherwise be written over or taken for a
+    // file that cannot be read.
+    bool read = false;
+    const bool changed = ChangePortsIni(
+        iniPath,
+        [&](Tinifile& doc) {
+            read = true;
+            return NumberNewDevices(doc, found);
+        },
+        &ini);
+    if (!changed) Log("Tports.Refresh(): cannot write " + iniPath);
+    // Without the lock (a folder without write access) the ports named in the
+    // file still count; a document that could not be saved keeps its new numbers
+    // for this run.
+    if (!read && !LoadPortsIni(iniPath, ini)) Log("Tports.Refresh(): cannot read " + iniPath);
     std::vector<TserialDevice> entries = PortEntries(ini);
-    bool unknown = false;
-    for (const auto& d : found) unknown = unknown || !Known(d, entries);
-    if (readable && unknown) {
-        // Read again under the lock: someone may have registered meanwhile.
-        TportsLock lock(iniPath);
-        if (lock.Held() && LoadPortsIni(iniPath, ini) && NumberNewDevices(ini, found) && !ini.Save(iniPath))
-            Log("Tports.Refresh(): cannot write " + iniPath);
-        entries = PortEntries(ini);
-    }
+    std::lock_guard<std::mutex> l(mtx);
     devices = std::move(entries);
 }
 
-const TserialDevice* Tports::Find(int port) const {
+std::vector<TserialDevice> Tports::Devices() const {
+    std::lock_guard<std::mutex> l(mtx);
+    return devices;
+}
+
+std::optional<TserialDevice> Tports::Find(int port) const {
+    std::lock_guard<std::mutex> l(mtx);
     for (const auto& d : devices)
-        if (d.port == port) return &d;
-    return nullptr;
+        if (d.port == port) return d;
+    return std::nullopt;
 }
 
 std::string Tports::DevicePath(int port) const {
-    const TserialDevice* d = Find(port);
+    const auto d = Find(port);
     return d ? d->device : std::string();
 }
 
 bool Tports::IsExcludedPort(int port) const {
-    const TserialDevice* d = Find(port);
+    const auto d = Find(port);
     if (!d) return true;
     std::string name = UpperCase(d->name);
     for (const char* word : {"BLUE", "MODEM", "MOBILE", "TOOTH"})

@@ -6,6 +6,8 @@
 //   [COM3]
 //   Device=/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0
 //   Name=FT232R USB UART
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,10 +39,11 @@ public:
 
     // Reads ports.ini, enumerates the system's serial devices, gives devices
     // without an entry the lowest free number and writes the file back when
-    // it changed. Entries that someone else wrote are used as they are.
+    // it changed, all under the file's lock. Entries that someone else wrote
+    // are used as they are. Safe to call while other threads use the list.
     void Refresh();
-    const std::vector<TserialDevice>& Devices() const { return devices; }
-    const TserialDevice* Find(int port) const;
+    std::vector<TserialDevice> Devices() const;
+    std::optional<TserialDevice> Find(int port) const;
     // Device path of a COM number, empty when unknown.
     std::string DevicePath(int port) const;
 
@@ -59,14 +62,19 @@ public:
 private:
     std::string iniPath;
     TserialRoots roots;
+    mutable std::mutex mtx;  // guards devices
     std::vector<TserialDevice> devices;
 };
 
 // Adds or replaces one entry in a ports.ini, under a lock, written atomically
 // (the simulator and tests register themselves this way).
 bool RegisterPort(const std::string& iniPath, int port, const std::string& device, const std::string& name);
-// Removes an entry again.
-bool UnregisterPort(const std::string& iniPath, int port);
+// Adds an entry under the lowest number no section claims, choosing and
+// writing under one hold of the lock. The number, or 0 when none is free or
+// the file cannot be changed.
+int RegisterFreePort(const std::string& iniPath, const std::string& device, const std::string& name);
+// Removes an entry again; with device given only while the entry still names it.
+bool UnregisterPort(const std::string& iniPath, int port, const std::string& device = {});
 
 // The process-wide list for the data folder of the settings. Refreshed on first use.
 Tports& Ports();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "link/u_serialenum.h"
@@ -30,9 +31,31 @@ bool ValidDevicePath(const std::string& path) {
 }
 
 bool LoadPortsIni(const std::string& iniPath, Tinifile& ini) {
-    if (ini.Load(iniPath)) return true;
-    std::error_code ec;
-    return !std::filesystem::exists(iniPath, ec) && !ec;
+    ini.Parse(std::string());
+    const int fd = ::open(iniPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno == ENOENT;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    std::string text;
+    char buf[8192];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) text.append(buf, static_cast<size_t>(n));
+        else if (n == 0) break;
+        else if (errno != EINTR) ok = false;
+    }
+    ::close(fd);
+    if (ok) ini.Parse(text);
+    return ok;
+}
+
+bool ChangePortsIni(const std::string& iniPath, const std::function<bool(Tinifile&)>& change, Tinifile* out) {
+    TportsLock lock(iniPath);
+    Tinifile ini;
+    if (!lock.Held() || !LoadPortsIni(iniPath, ini)) return false;
+    const bool changed = change(ini);
+    if (out) *out = ini;
+    return !changed || ini.Save(iniPath);
 }
 
 std::vector<TserialDevice> PortEntries(const Tinifile& ini) {
@@ -73,23 +96,42 @@ TportsLock::~TportsLock() {
     ::close(fd);
 }
 
-bool RegisterPort(const std::string& iniPath, int port, const std::string& device, const std::string& name) {
-    if (port < 1 || port > MAX_COM_PORT || !ValidDevicePath(device)) return false;
-    TportsLock lock(iniPath);
-    Tinifile ini;
-    if (!lock.Held() || !LoadPortsIni(iniPath, ini)) return false;
+namespace {
+void WriteEntry(Tinifile& ini, int port, const std::string& device, const std::string& name) {
     ini.EraseSection(ComSectionName(port));
     ini.WriteString(ComSectionName(port), "Device", device);
     ini.WriteString(ComSectionName(port), "Name", CleanName(name));
-    return ini.Save(iniPath);
+}
+}  // namespace
+
+bool RegisterPort(const std::string& iniPath, int port, const std::string& device, const std::string& name) {
+    if (port < 1 || port > MAX_COM_PORT || !ValidDevicePath(device)) return false;
+    return ChangePortsIni(iniPath, [&](Tinifile& ini) {
+        WriteEntry(ini, port, device, name);
+        return true;
+    });
 }
 
-bool UnregisterPort(const std::string& iniPath, int port) {
+int RegisterFreePort(const std::string& iniPath, const std::string& device, const std::string& name) {
+    if (!ValidDevicePath(device)) return 0;
+    int port = 0;
+    const bool ok = ChangePortsIni(iniPath, [&](Tinifile& ini) {
+        const std::vector<bool> used = UsedNumbers(ini);
+        for (int n = 1; n <= MAX_COM_PORT && port == 0; ++n)
+            if (!used[static_cast<size_t>(n)]) port = n;
+        if (port == 0) return false;
+        WriteEntry(ini, port, device, name);
+        return true;
+    });
+    return ok ? port : 0;
+}
+
+bool UnregisterPort(const std::string& iniPath, int port, const std::string& device) {
     if (port < 1 || port > MAX_COM_PORT) return false;
-    TportsLock lock(iniPath);
-    Tinifile ini;
-    if (!lock.Held() || !LoadPortsIni(iniPath, ini)) return false;
-    if (!ini.HasSection(ComSectionName(port))) return true;
-    ini.EraseSection(ComSectionName(port));
-    return ini.Save(iniPath);
+    return ChangePortsIni(iniPath, [&](Tinifile& ini) {
+        if (!ini.HasSection(ComSectionName(port))) return false;
+        if (!device.empty() && ini.ReadString(ComSectionName(port), "Device", "") != device) return false;
+        ini.EraseSection(ComSectionName(port));
+        return true;
+    });
 }

@@ -2,6 +2,7 @@
 // devices, port classification and concurrent registration.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
@@ -274,23 +275,44 @@ TEST(PortsRegister, ConcurrentThreadsLoseNoEntry) {
     FakeSystem sys(home.Home() + "/system");
     PtyPair adapter;
     sys.Node("ttyUSB0", adapter.Slave());
-    constexpr int threads = 8, each = 16, first = 100;
+    constexpr int threads = 8, each = 16, first = 100, freeThreads = 2, freeEach = 8;
+    std::atomic<int> running{threads + freeThreads};
     std::vector<std::thread> pool;
+    // The adapter is numbered while the file is created and rewritten: the
+    // first Refresh may meet a ports.ini that appears under its hands.
+    pool.emplace_back([&] {
+        Tports ports(home.DataFolder(), sys.roots);
+        do ports.Refresh();
+        while (running > 0);
+    });
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
             for (int i = 0; i < each; ++i) {
                 int port = first + t * each + i;
                 RegisterPort(home.PortsIni(), port, TestDevice(port), "Sim " + std::to_string(port));
             }
+            --running;
         });
-    pool.emplace_back([&] { Tports(home.DataFolder(), sys.roots).Refresh(); });  // numbers the adapter meanwhile
+    std::vector<int> freeNumbers(freeThreads * freeEach);
+    for (int t = 0; t < freeThreads; ++t)
+        pool.emplace_back([&, t] {
+            for (int i = 0; i < freeEach; ++i)
+                freeNumbers[t * freeEach + i] = RegisterFreePort(home.PortsIni(), TestDevice(300 + t * freeEach + i), "Free");
+            --running;
+        });
     for (auto& th : pool) th.join();
 
     Tports ports(home.DataFolder(), TserialRoots{home.Home() + "/none/", home.Home() + "/none/", home.Home() + "/none/"});
     ports.Refresh();
-    ASSERT_EQ(ports.Devices().size(), static_cast<size_t>(threads * each + 1));
-    EXPECT_EQ(ports.DevicePath(1), sys.roots.dev + "ttyUSB0");
+    ASSERT_EQ(ports.Devices().size(), static_cast<size_t>(threads * each + 1 + freeThreads * freeEach));
+    int adapterPorts = 0;
+    for (const auto& d : ports.Devices()) adapterPorts += d.device == sys.roots.dev + "ttyUSB0";
+    EXPECT_EQ(adapterPorts, 1);
     for (int port = first; port < first + threads * each; ++port) EXPECT_EQ(ports.DevicePath(port), TestDevice(port));
+    for (size_t i = 0; i < freeNumbers.size(); ++i) {
+        ASSERT_GE(freeNumbers[i], 1);
+        EXPECT_EQ(ports.DevicePath(freeNumbers[i]), TestDevice(300 + static_cast<int>(i))) << "a free number given twice";
+    }
 
     pool.clear();
     for (int t = 0; t < threads; ++t)
@@ -299,9 +321,23 @@ TEST(PortsRegister, ConcurrentThreadsLoseNoEntry) {
         });
     for (auto& th : pool) th.join();
     ports.Refresh();
-    ASSERT_EQ(ports.Devices().size(), static_cast<size_t>(threads * each / 2 + 1));
+    ASSERT_EQ(ports.Devices().size(), static_cast<size_t>(threads * each / 2 + 1 + freeThreads * freeEach));
     for (int port = first; port < first + threads * each; ++port)
         EXPECT_EQ(ports.DevicePath(port), (port - first) % 2 ? TestDevice(port) : "") << port;
+}
+
+TEST(PortsRegister, UnregisterLeavesAnEntryThatNamesAnotherDevice) {
+    TempHome home;
+    ASSERT_TRUE(RegisterPort(home.PortsIni(), 4, TestDevice(1), "Sim"));
+    ASSERT_TRUE(RegisterPort(home.PortsIni(), 4, TestDevice(2), "Sim"));  // a second simulator took the number
+    EXPECT_TRUE(UnregisterPort(home.PortsIni(), 4, TestDevice(1)));
+    Tinifile ini;
+    ASSERT_TRUE(ini.Load(home.PortsIni()));
+    EXPECT_EQ(ini.ReadString("COM4", "Device", ""), TestDevice(2));
+    EXPECT_TRUE(UnregisterPort(home.PortsIni(), 4, TestDevice(2)));
+    ASSERT_TRUE(ini.Load(home.PortsIni()));
+    EXPECT_FALSE(ini.HasSection("COM4"));
+    EXPECT_EQ(RegisterFreePort(home.PortsIni(), "relative/path", "Sim"), 0);
 }
 
 TEST(PortsRegister, ConcurrentProcessesLoseNoEntry) {
