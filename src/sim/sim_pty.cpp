@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -47,6 +50,13 @@ bool Tpty::Open(std::string& error) {
         Close();
         return false;
     }
+    // The kept slave is open already, so only the program's opens and closes
+    // are seen from here on.
+    closeWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (closeWatch >= 0 && inotify_add_watch(closeWatch, name, IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        ::close(closeWatch);
+        closeWatch = -1;
+    }
     const int flags = fcntl(master, F_GETFL);
     if (flags < 0 || fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0) {
         error = Errno("fcntl O_NONBLOCK");
@@ -57,7 +67,25 @@ bool Tpty::Open(std::string& error) {
 }
 
 void Tpty::Close() {
+    if (closeWatch >= 0) ::close(closeWatch);
     if (keptSlave >= 0) ::close(keptSlave);
     if (master >= 0) ::close(master);
-    keptSlave = master = -1;
+    closeWatch = keptSlave = master = -1;
+}
+
+bool Tpty::ReleaseStaleExclusive() {
+    if (closeWatch >= 0) {
+        alignas(inotify_event) char events[4096];
+        while (::read(closeWatch, events, sizeof events) > 0) {
+        }
+    }
+    if (keptSlave < 0) return false;
+    int exclusive = 0;
+    if (ioctl(keptSlave, TIOCGEXCL, &exclusive) != 0 || exclusive == 0) return false;
+    // A live client holds the lock on the device node (flock locks are per
+    // node, so this open description conflicts with the client's).
+    if (flock(keptSlave, LOCK_EX | LOCK_NB) != 0) return false;
+    const bool cleared = ioctl(keptSlave, TIOCNXCL) == 0;
+    flock(keptSlave, LOCK_UN);
+    return cleared;
 }

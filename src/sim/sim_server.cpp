@@ -81,10 +81,10 @@ void Tserver::Serve() {
         Ttime now = steady_clock::now();
         // A unit that disappears lets its last answers leave first, unless nobody reads them.
         if (disconnecting && (output.Empty() || now >= disconnectDeadline)) return;
-        pollfd fds[2] = {{signalFd, POLLIN, 0}, {pty.Master(), 0, 0}};
+        pollfd fds[3] = {{signalFd, POLLIN, 0}, {pty.Master(), 0, 0}, {pty.CloseWatch(), POLLIN, 0}};
         if (!disconnecting) fds[1].events |= POLLIN;
         if (output.WantWritable()) fds[1].events |= POLLOUT;
-        const int n = ::poll(fds, 2, PollTimeout(now));
+        const int n = ::poll(fds, pty.CloseWatch() >= 0 ? 3 : 2, PollTimeout(now));
         if (n < 0 && errno != EINTR) {
             Say(std::string("poll: ") + std::strerror(errno));
             return;
@@ -100,6 +100,8 @@ void Tserver::Serve() {
             return;
         }
         if (n > 0 && (fds[1].revents & (POLLIN | POLLHUP)) && !ReadInput(now)) return;
+        if (n > 0 && (fds[2].revents & POLLIN) && pty.ReleaseStaleExclusive())
+            Say("the program went away holding the port exclusively: released it");
         if (splitter.Pending() && now - lastInput >= RESYNC_GAP) Take(splitter.Resync(), now);
         if (!output.Flush(pty.Master(), now)) {
             Say(std::string("write: ") + std::strerror(errno));

@@ -5,6 +5,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <sys/wait.h>
 #include <thread>
 
 #include "pty_pair.h"
@@ -15,6 +19,7 @@
 #include "params/u_px710.h"
 #include "plus/u_px710_plus.h"
 #include "link/u_rs232.h"
+#include "link/u_ttydev.h"
 #include "shell/u_setting.h"
 
 using namespace std::chrono_literals;
@@ -32,6 +37,15 @@ void AskVersions(Tproto& p) {
         p.cmd = command;
         p.Transceive(MODE_ASCII, header);
     }
+}
+
+bool WaitFor(const std::function<bool()>& cond, std::chrono::seconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
 }
 
 struct Discovery : ::testing::Test {
@@ -204,4 +218,81 @@ TEST_F(Discovery, RetriesCarryExchangesOverDroppedAndDamagedAnswers) {
         EXPECT_GE(log.CountPrefix("Tproto.transceive: no answer received for CMD=12, retry nr.: 0"), 1) << fault;
         px.Disconnect();
     }
+}
+
+// The unit goes away while the polling job runs and comes back, first under
+// the same device path (an adapter's stable by-id link), then under a new one
+// (a simulator started again registers its new pseudo-terminal). The job
+// closes the dead descriptor and opens the stored port again by itself.
+TEST_F(Discovery, UnitGoneAndBackOnTheSameAndOnANewPath) {
+    const std::string byId = home.Home() + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    auto sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "1"}, 9, home.Home());
+    ASSERT_TRUE(sim->Started());
+    std::filesystem::create_symlink(sim->Device(), byId);
+    ASSERT_TRUE(RegisterPort(home.PortsIni(), 4, byId, "FT232R USB UART"));
+    LogCapture log;
+    Tpx710 px;
+    Tpx710_plus plus(px.proto);
+    ASSERT_TRUE(px.Connect(4, 0, false));
+    Tablauf job(px, plus);
+    job.ProcessUpdate = [] {};
+    job.Start();
+    job.Continue();
+    ASSERT_TRUE(WaitFor([&] { return px.dsp.connected; }));
+
+    sim->Kill();  // cable pulled
+    ASSERT_TRUE(WaitFor([&] { return !px.IsConnected(); }));
+    EXPECT_TRUE(WaitFor([&] { return log.Contains("Trs232: COM4 hung up, port closed"); }));
+    EXPECT_EQ(PortHandle(4), -1);
+    EXPECT_TRUE(WaitFor([&] { return log.Contains("Tablauf: COM4 lost, reopening failed: No such file or directory"); }));
+
+    // Back under the same path: the link now leads to the new pseudo-terminal.
+    sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "2"}, 9, home.Home());
+    ASSERT_TRUE(sim->Started());
+    std::filesystem::remove(byId);
+    std::filesystem::create_symlink(sim->Device(), byId);
+    ASSERT_TRUE(WaitFor([&] { return px.dsp.connected && px.dsp.IsPlus; })) << "online again on the same path";
+    EXPECT_EQ(log.Count("Tablauf: COM4 opened again"), 1);
+    EXPECT_EQ(Rs232().Port, 4);
+
+    // Back under a new path: the simulator registers its own device as COM4.
+    sim->Kill();
+    ASSERT_TRUE(WaitFor([&] { return !px.IsConnected(); }));
+    sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "1"}, 4, home.Home());
+    ASSERT_TRUE(sim->Started());
+    ASSERT_TRUE(WaitFor([&] { return px.dsp.connected && !px.dsp.IsPlus; })) << "online again on " << sim->Device();
+    EXPECT_EQ(log.Count("Tablauf: COM4 opened again"), 2);
+    job.Stop();
+    job.Terminate();
+    const auto dump = sim->StopAndDump();
+    EXPECT_GE(Received(dump, "bin:1"), 1);
+}
+
+// A program killed while it held the simulator's port leaves the terminal's
+// exclusive flag set; the simulator clears it, so the next start can open it.
+TEST_F(Discovery, SimulatorReleasesThePortOfAKilledProgram) {
+    SimProcess sim({"--gen", "1"}, 2, home.Home());
+    ASSERT_TRUE(sim.Started());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const char ok = OpenTtyExclusive(sim.Device(), true) >= 0 ? '1' : '0';
+        if (write(ready[1], &ok, 1) != 1) _exit(2);
+        for (;;) pause();
+    }
+    ::close(ready[1]);
+    char ok = '0';
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(ok, '1');
+    Ports().Refresh();
+    EXPECT_EQ(Ports().Probe(2), Tpresence::Busy);
+    kill(holder, SIGKILL);  // no chance to clear the flag
+    waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(WaitFor([&] { return Ports().Probe(2) == Tpresence::Present; })) << "still exclusive";
+    Tpx710 px;
+    EXPECT_TRUE(px.Connect(2, 0, false));
+    px.Disconnect();
 }

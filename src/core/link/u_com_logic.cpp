@@ -1,10 +1,12 @@
 #include "link/u_com_logic.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include "link/u_ports.h"
 #include "link/u_rs232.h"
+#include "shell/u_translate.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ TportChoice SerialChoice(int port, int currentPort, bool linkOpen, Tpresence pre
 
 std::vector<TportChoice> BuildPortChoices(int currentPort, bool linkOpen, bool radioPresent) {
     std::vector<TportChoice> out;
+    // The list shows the devices present now, not those of the program start.
+    Ports().Refresh();
     for (int port = 1; port <= MAX_COM_PORT; ++port) {
         if (Ports().IsExcludedPort(port)) continue;
         // One probe gives both answers of PortExists and tells no access from busy.
@@ -50,4 +54,18 @@ bool BluetoothRadioPresent(const std::string& sysRoot) {
         if (it->path().filename().string().rfind("hci", 0) == 0) return true;
     }
     return false;
+}
+
+std::string SerialPortStateText(int port, int openError) {
+    if (openError == 0) return {};
+    const std::string com = "COM" + std::to_string(port) + ": ";
+    switch (openError) {
+    case EBUSY: return com + tr("belegt (von einem anderen Programm geöffnet)");
+    case EACCES:
+    case EPERM: return com + tr("kein Zugriff (fehlende Berechtigung)");
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return com + tr("nicht vorhanden");
+    default: return com + tr("kann nicht geöffnet werden");
+    }
 }

@@ -86,7 +86,11 @@ void Tports::Refresh() {
     // Without the lock (a folder without write access) the ports named in the
     // file still count; a document that could not be saved keeps its new numbers
     // for this run.
-    if (!read && !LoadPortsIni(iniPath, ini)) Log("Tports.Refresh(): cannot read " + iniPath);
+    if (!read && !LoadPortsIni(iniPath, ini)) {
+        // A file that cannot be read now says nothing about the ports: keep the list.
+        Log("Tports.Refresh(): cannot read " + iniPath);
+        return;
+    }
     std::vector<TserialDevice> entries = PortEntries(ini);
     std::lock_guard<std::mutex> l(mtx);
     devices = std::move(entries);

@@ -25,12 +25,19 @@ bool Tproto::Init(int port, int baud, int parity, bool search) {
         Connected = true;
         return false;
     }
+    // Whatever answers now may be another unit than before.
+    ForgetHardwareValues();
+    PortsTried.clear();
+    // Devices come and go while the program runs (an adapter re-plugged, a
+    // simulator restarted on a new pseudo-terminal): search what is there now.
+    Ports().Refresh();
     int current = port;
     bool goOn = true, found = false;
     while (goOn && current >= 1 && current <= MAX_COM_PORT) {
         bool busy = false;
         if (!Ports().IsExcludedPort(current) && Ports().PortExists(current, busy)) {
             Rs232().Close();
+            PortsTried.push_back(current);
             Log("Tproto.Init(): checking COM port " + std::to_string(current));
             Connected = Rs232().Open(current, baud, parity);
             if (Connected) {
@@ -61,6 +68,47 @@ bool Tproto::Init(int port, int baud, int parity, bool search) {
         Log("Tproto.Init(): walkbeacon not found");
     }
     return found;
+}
+
+TportResult Tproto::InitOnly(int port, int baud, int parity) {
+    UseBluetooth = false;
+    ForgetHardwareValues();
+    PortsTried.clear();
+    Rs232().Close();
+    Connected = false;
+    if (port < 1 || port > MAX_COM_PORT) return TportResult::Absent;
+    // Modems and radio links are never opened, not even to probe them
+    // (opening an rfcomm node dials the radio).
+    if (Ports().Find(port) && Ports().IsExcludedPort(port)) {
+        Log("Tproto.InitOnly(): COM port " + std::to_string(port) + " is excluded");
+        return TportResult::Excluded;
+    }
+    switch (Ports().Probe(port)) {
+    case Tpresence::Absent:
+        Log("Tproto.InitOnly(): COM port " + std::to_string(port) + " does not exist");
+        return TportResult::Absent;
+    case Tpresence::Busy:
+        Log("Tproto.InitOnly(): COM port " + std::to_string(port) + " is busy");
+        return TportResult::Busy;
+    case Tpresence::NoAccess:
+        Log("Tproto.InitOnly(): " + Ports().AccessHint(port));
+        return TportResult::NoAccess;
+    case Tpresence::Present: break;
+    }
+    PortsTried.push_back(port);
+    Log("Tproto.InitOnly(): checking COM port " + std::to_string(port));
+    Connected = Rs232().Open(port, baud, parity);
+    if (!Connected) {
+        Log("Tproto.InitOnly(): error opening port " + std::to_string(port));
+        return TportResult::OpenFailed;
+    }
+    bool isPlus = false;
+    if (!IsDspPresent(true, isPlus)) {
+        Log("Tproto.InitOnly(): walkbeacon not found @ COM port " + std::to_string(port));
+        return TportResult::Silent;
+    }
+    Log("Tproto.InitOnly(): walkbeacon connected @ COM port " + std::to_string(port));
+    return TportResult::Found;
 }
 
 bool Tproto::IsDspPresent(bool log, bool& isPlus) {

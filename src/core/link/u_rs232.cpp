@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "shell/u_logger.h"
 #include "link/u_ports.h"
 #include "link/u_ttydev.h"
 
@@ -22,6 +23,7 @@ std::array<int, MAX_COM_PORT + 1> handles = [] {
     a.fill(-1);
     return a;
 }();
+std::array<bool, MAX_COM_PORT + 1> lost{};
 std::mutex handlesMtx;
 thread_local int lastOpenError = 0;
 
@@ -85,6 +87,19 @@ bool SetLine(int fd, speed_t speed, tcflag_t parityFlags) {
     return true;
 }
 
+// errno values after which a descriptor never works again.
+bool LineGone(int error) { return error == EIO || error == ENXIO || error == ENODEV || error == EBADF; }
+
+// Called with handlesMtx held: a descriptor whose line hung up or failed is
+// closed at once. Polling it again would report the hang-up at once, forever.
+void DropLostHandle(int port) {
+    if (handles[port] < 0) return;
+    CloseTty(handles[port], true);
+    handles[port] = -1;
+    lost[port] = true;
+    Log("Trs232: COM" + std::to_string(port) + " hung up, port closed");
+}
+
 // DTR and RTS stay low while the port is open, as the line was always run.
 void DropModemLines(int fd) {
     int bits = TIOCM_DTR | TIOCM_RTS;
@@ -120,6 +135,7 @@ bool OpenPort(int port, int baud, int parity) {
     // now (the same device would have been busy above).
     if (handles[port] >= 0) CloseTty(handles[port], true);
     handles[port] = fd;
+    lost[port] = false;
     lastOpenError = 0;
     return true;
 }
@@ -129,6 +145,13 @@ void ClosePort(int port) {
     std::lock_guard<std::mutex> l(handlesMtx);
     CloseTty(handles[port], true);
     handles[port] = -1;
+    lost[port] = false;
+}
+
+bool PortLost(int port) {
+    if (!ValidPort(port)) return false;
+    std::lock_guard<std::mutex> l(handlesMtx);
+    return lost[port];
 }
 
 uint16_t ReadPort(int port, uint8_t* buf, uint16_t max) {
@@ -141,7 +164,8 @@ uint16_t ReadPort(int port, uint8_t* buf, uint16_t max) {
         ssize_t n = ::read(fd, buf, want);
         if (n > 0) return static_cast<uint16_t>(n);
         if (n < 0 && errno == EINTR) continue;
-        return 0;  // nothing waiting, end of line or an error: the caller's time-out decides
+        if (n < 0 && LineGone(errno)) DropLostHandle(port);
+        return 0;  // nothing waiting or the line is gone: the caller's time-out decides
     }
 }
 
@@ -161,12 +185,17 @@ void WritePort(int port, const uint8_t* buf, uint16_t count) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return;
+        if (n < 0 && errno != EAGAIN) {
+            if (LineGone(errno)) DropLostHandle(port);
+            return;
+        }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return;
         pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+        if (::poll(&p, 1, static_cast<int>(left.count())) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            DropLostHandle(port);
             return;
+        }
     }
 }
 
@@ -183,7 +212,9 @@ bool Trs232::Open(int port, int baud, int parity) {
     if (IsOpen) return port == Port && PortHandle(Port) >= 0;
     Port = port;
     Baud = baud;
+    Parity = parity;
     bool ok = OpenPort(port, baud, parity);
+    OpenError = ok ? 0 : LastOpenError();
     IsOpen = true;
     return ok;
 }
@@ -191,6 +222,16 @@ bool Trs232::Open(int port, int baud, int parity) {
 void Trs232::Close() {
     if (IsOpen) ClosePort(Port);
     IsOpen = false;
+}
+
+bool Trs232::Usable() const { return IsOpen && PortHandle(Port) >= 0; }
+
+bool Trs232::Reopen() {
+    if (Usable()) return true;
+    if (Port < 1 || Baud == 0) return false;  // never opened: nothing to reopen
+    Close();
+    Ports().Refresh();
+    return Open(Port, Baud, Parity);
 }
 
 uint16_t Trs232::Read(uint8_t* buf, uint16_t max) { return ReadPort(Port, buf, max); }
@@ -204,17 +245,19 @@ void Trs232::Write(const uint8_t* buf, uint16_t count) {
 bool Trs232::WaitReadable(std::chrono::milliseconds timeout) {
     int ms = timeout.count() < 0 ? 0 : static_cast<int>(std::min<int64_t>(timeout.count(), INT32_MAX));
     int fd = PortHandle(Port);
-    if (fd < 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        return false;
-    }
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, ms) <= 0) return false;  // a signal counts as nothing arrived
-    if (p.revents & POLLIN) return true;
-    // A line that hung up stays so: wait out the time as if nothing came, so
-    // the reader's loop sees 0 bytes at its deadline instead of spinning.
+    if (fd >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        const int n = ::poll(&p, 1, ms);
+        if (n <= 0) return false;  // a signal counts as nothing arrived
+        // A hung-up tty reports itself readable as well; it never delivers again.
+        if (!(p.revents & (POLLHUP | POLLERR | POLLNVAL))) return (p.revents & POLLIN) != 0;
+        std::lock_guard<std::mutex> l(handlesMtx);
+        if (handles[Port] == fd) DropLostHandle(Port);
+    }  // the lock ends here, before the wait
+    // Without a descriptor nothing can arrive: wait out the time so the
+    // reader's loop sees 0 bytes at its deadline instead of spinning.
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return true;
+    return false;
 }
 
 Trs232& Rs232() {

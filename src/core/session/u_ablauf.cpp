@@ -1,6 +1,7 @@
 #include "session/u_ablauf.h"
 
 #include <chrono>
+#include <cstring>
 #include <exception>
 
 #include "shell/u_clock.h"
@@ -9,6 +10,7 @@
 #include "shell/u_misc.h"
 #include "params/u_px710.h"
 #include "plus/u_px710_plus.h"
+#include "link/u_rs232.h"
 
 using namespace std::chrono_literals;
 
@@ -110,7 +112,8 @@ void Tablauf::Execute() {
                 continue;
             }
         }
-        if (LinkKeeper) Dialog().RunOnUiThread(LinkKeeper);
+        if (LinkKeeper) RunGuarded(LinkKeeper);
+        KeepSerialLink();
         const bool usable = !LinkUsable || LinkUsable();
         if (usable && Clock().SteadyNow() >= nextIdentify) {
             PollOnce();
@@ -122,17 +125,56 @@ void Tablauf::Execute() {
         }
         cv.notify_all();
         ++rounds;
-        try {
-            if (ProcessUpdate) Dialog().RunOnUiThread(ProcessUpdate);
-        } catch (const std::exception& e) {
-            DebugOut(std::string("!!!!!!!!!! EXCEPTION in Tablauf.Execute(): ") + e.what());
-        }
+        if (ProcessUpdate) RunGuarded(ProcessUpdate);
     }
     {
         std::lock_guard<std::mutex> l(mtx);
         Stopped = true;
     }
     cv.notify_all();
+}
+
+void Tablauf::RunGuarded(const std::function<void()>& hook) {
+    // The call crosses to the UI thread through the toolkit's event queue; an
+    // exception must be caught on that side, before it reaches the queue.
+    auto guarded = [&hook] {
+        try {
+            hook();
+        } catch (const std::exception& e) {
+            ReportException("Tablauf.Execute", e.what());
+        } catch (...) {
+            ReportException("Tablauf.Execute", "unknown exception");
+        }
+    };
+    try {
+        Dialog().RunOnUiThread(guarded);
+    } catch (const std::exception& e) {
+        // The crossing itself failed; the thread goes on with its next round.
+        ReportException("Tablauf.Execute", e.what());
+    }
+}
+
+void Tablauf::KeepSerialLink() {
+    if (px.proto.UseBluetooth || px.proto.ActiveLink() != &Rs232()) return;
+    Trs232& line = Rs232();
+    if (line.Usable()) return;
+    const auto now = Clock().SteadyNow();
+    if (now < nextReopen) return;
+    nextReopen = now + ReopenGap;
+    const bool lost = PortLost(line.Port);
+    const bool open = line.Reopen();
+    px.proto.Connected = open;
+    if (open) {
+        Log("Tablauf: COM" + std::to_string(line.Port) + " opened again");
+        reportedOpenError = -1;
+        return;
+    }
+    // One line per reason while the port stays closed, not one per attempt.
+    const int error = line.OpenError.load();
+    if (error == reportedOpenError) return;
+    reportedOpenError = error;
+    Log("Tablauf: COM" + std::to_string(line.Port) + (lost ? " lost" : " not open") + ", reopening failed: " +
+        std::strerror(error));
 }
 
 void Tablauf::PollOnce() {

@@ -3,6 +3,7 @@
 // status values and lets the main window update itself. User transfers pause
 // it with Stop/Continue (counted, nestable); a paused job sleeps.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -48,9 +49,18 @@ public:
 
     // One identification and round, as the thread runs it (tests call it directly).
     void PollOnce();
+    // The serial half of the link keeper: a port whose descriptor was lost
+    // (unplugged, simulator ended) or that never opened is opened again at
+    // most once per ReopenGap, after the port list was read again. Does
+    // nothing for Bluetooth or a link other than the serial object.
+    void KeepSerialLink();
+    std::chrono::milliseconds ReopenGap{1000};
 
 private:
     void Execute();
+    // Runs a hook on the UI thread; an exception it throws is reported there,
+    // in the frame that called it, and never unwinds through the event loop.
+    void RunGuarded(const std::function<void()>& hook);
     void FirstGenerationRound();
     void SecondGenerationRound();
     // Waits on the UI thread lets its events run between short sleeps.
@@ -65,5 +75,7 @@ private:
     std::atomic<uint64_t> rounds{0};
     uint8_t statusRound = 0;
     uint8_t clockRound = 0;
+    std::chrono::steady_clock::time_point nextReopen{};
+    int reportedOpenError = -1;
     std::thread thread;
 };

@@ -1,5 +1,7 @@
 #include "session/u_main_control.h"
 
+#include "link/u_com_logic.h"
+#include "link/u_rs232.h"
 #include "shell/u_dialog.h"
 #include "shell/u_logger.h"
 #include "params/u_px710.h"
@@ -128,7 +130,13 @@ void Tmain_control::process_update() {
     }
     const int port = Setting().ComPort;
     view.SetPanel(1, PortPanelText(port));
-    view.SetPanel(3, BluetoothPanelText(port, view.BluetoothState()));
+    // Panel 3 is free while the serial port is in use: it says why the port
+    // could not be opened, so a busy or forbidden port does not leave the
+    // program offline without a word.
+    const Trs232& line = Rs232();
+    const bool portFailed = port != 0 && line.IsOpen && line.Port == port && !line.Usable();
+    view.SetPanel(3, port == 0 ? BluetoothPanelText(port, view.BluetoothState())
+                               : SerialPortStateText(port, portFailed ? line.OpenError.load() : 0));
 
     if (px.dsp.IsPlus) {
         view.LoadTonesIfNotLoaded();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "script_link.h"
@@ -123,4 +124,38 @@ TEST_F(AblaufFixture, TerminateEndsThePausedThread) {
     job.Start();
     job.Terminate();
     EXPECT_TRUE(job.Stopped);
+}
+
+namespace {
+// Runs the call on a thread of its own and waits for it, as the toolkit's
+// blocking queued call runs it on the UI thread: an exception that leaves the
+// call is not the polling thread's to catch there.
+class OtherThreadDialog : public ScriptedDialog {
+public:
+    bool IsUiThread() const override { return false; }
+    void RunOnUiThread(const std::function<void()>& f) override {
+        std::thread ui([&f] { f(); });
+        ui.join();
+    }
+};
+}  // namespace
+
+TEST_F(AblaufFixture, ExceptionInProcessUpdateIsReportedWhereItRunsAndTheJobGoesOn) {
+    OtherThreadDialog ui;
+    std::atomic<int> calls{0};
+    job.ProcessUpdate = [&] {
+        if (++calls == 2) throw std::runtime_error("panel missing");
+    };
+    job.LinkKeeper = [&] {
+        if (calls == 0) throw 42;  // not even a std::exception
+    };
+    testing::internal::CaptureStderr();
+    job.Start();
+    job.Continue();
+    const bool more = WaitFor([&] { return calls >= 4; });
+    job.Stop();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(more) << "the job ended after the exception";
+    EXPECT_NE(err.find("!!!!!!!!!! EXCEPTION in Tablauf.Execute(): panel missing\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("!!!!!!!!!! EXCEPTION in Tablauf.Execute(): unknown exception\n"), std::string::npos) << err;
 }

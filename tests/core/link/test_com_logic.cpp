@@ -3,6 +3,7 @@
 // link), no-access ports and the Bluetooth entry.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -120,6 +121,31 @@ TEST_F(PortChoices, FreePortsInOrderWithBluetoothLast) {
                                                             {0, "Bluetooth", false, false},
                                                         }));
     for (const auto& c : BuildPortChoices(4, false, false)) EXPECT_EQ(c.hint, "") << c.caption;
+}
+
+TEST_F(PortChoices, ListShowsTheDevicesPresentNowNotThoseOfTheStart) {
+    PtyPair plugged;
+    ASSERT_TRUE(RegisterPort(home.PortsIni(), 8, plugged.Slave(), "FT232R USB UART"));  // a simulator started later
+    com9.CloseMaster();  // an adapter pulled
+    EXPECT_EQ(Shape(BuildPortChoices(4, false, false)), (std::vector<Shown>{
+                                                            {3, "COM3", false, true},
+                                                            {4, "COM4", true, true},
+                                                            {8, "COM8", false, true},
+                                                            {0, "Bluetooth", false, false},
+                                                        }));
+}
+
+TEST(SerialPortState, StatusTextNamesPortAndReason) {
+    struct Case { int error; const char* text; };
+    const Case cases[] = {
+        {0, ""},
+        {EBUSY, "COM4: belegt (von einem anderen Programm geöffnet)"},
+        {EACCES, "COM4: kein Zugriff (fehlende Berechtigung)"},
+        {EPERM, "COM4: kein Zugriff (fehlende Berechtigung)"},
+        {ENOENT, "COM4: nicht vorhanden"},
+        {EIO, "COM4: kann nicht geöffnet werden"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SerialPortStateText(4, c.error), c.text) << c.error;
 }
 
 TEST_F(PortChoices, CurrentPortHeldByAnotherProgramIsDisabledUnlessTheLinkIsOurs) {

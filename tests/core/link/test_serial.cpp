@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -164,7 +166,7 @@ TEST_F(SerialLink, OpenSetsIsOpenEvenWhenThePortFailsAndCloseClearsIt) {
     EXPECT_EQ(PortHandle(kCom), -1);
 }
 
-TEST_F(SerialLink, WaitReadableReportsInputHangUpAndMissingHandle) {
+TEST_F(SerialLink, WaitReadableReportsInputAndMissingHandle) {
     Trs232 link;
     link.Port = kCom;
     EXPECT_FALSE(link.WaitReadable(std::chrono::milliseconds(5)));  // no handle: a wait, then false
@@ -175,13 +177,48 @@ TEST_F(SerialLink, WaitReadableReportsInputHangUpAndMissingHandle) {
     EXPECT_TRUE(link.WaitReadable(std::chrono::milliseconds(0)));
     uint8_t buf[8];
     EXPECT_EQ(link.Read(buf, 8), 1);
-
-    pty.CloseMaster();  // the cable is pulled
-    EXPECT_TRUE(link.WaitReadable(std::chrono::milliseconds(5)));
-    EXPECT_EQ(link.Read(buf, 8), 0);
-    const Bytes lost = PtyPair::Text("lost");
-    link.Write(lost.data(), 4);  // swallowed
     link.Close();
+}
+
+// A hung-up tty polls readable for ever and reads nothing: kept open, every
+// receive loop on it spins until its deadline. It is closed where it is noticed.
+TEST_F(SerialLink, HungUpLineIsClosedAtOnceAndReopenedUnderItsNewPath) {
+    const Bytes lost = PtyPair::Text("lost");
+    const std::vector<std::pair<const char*, std::function<void(Trs232&)>>> notices = {
+        {"wait", [](Trs232& l) { EXPECT_FALSE(l.WaitReadable(std::chrono::milliseconds(5))); }},
+        {"write", [&](Trs232& l) { l.Write(lost.data(), 4); }},
+    };
+    std::unique_ptr<PtyPair> unit = std::make_unique<PtyPair>();
+    for (const auto& [how, notice] : notices) {
+        ASSERT_TRUE(RegisterPort(home.PortsIni(), kCom, unit->Slave(), "Test UART"));
+        Trs232 link;
+        EXPECT_FALSE(link.Reopen()) << "never opened: nothing to reopen";
+        ASSERT_TRUE(link.Open(kCom, 38400, 0)) << how;
+        EXPECT_TRUE(link.Usable());
+        unit->CloseMaster();  // the cable is pulled
+        notice(link);
+        EXPECT_EQ(PortHandle(kCom), -1) << how << ": closed at once";
+        EXPECT_TRUE(PortLost(kCom)) << how;
+        EXPECT_TRUE(link.IsOpen) << how << ": only Close clears IsOpen";
+        EXPECT_FALSE(link.Usable()) << how;
+        uint8_t buf[8];
+        EXPECT_EQ(link.Read(buf, 8), 0);
+
+        // ports.ini still names the vanished device.
+        EXPECT_FALSE(link.Reopen()) << how;
+        EXPECT_EQ(link.OpenError, ENOENT) << how;
+        // The unit comes back under a new path with the same number.
+        unit = std::make_unique<PtyPair>();
+        ASSERT_TRUE(RegisterPort(home.PortsIni(), kCom, unit->Slave(), "Test UART"));
+        ASSERT_TRUE(link.Reopen()) << how;
+        EXPECT_EQ(link.OpenError, 0);
+        EXPECT_FALSE(PortLost(kCom));
+        unit->Send(PtyPair::Text("back"));
+        ASSERT_TRUE(link.WaitReadable(std::chrono::milliseconds(5000))) << how;
+        EXPECT_EQ(link.Read(buf, 8), 4) << how;
+        link.Close();
+        EXPECT_FALSE(PortLost(kCom));
+    }
 }
 
 TEST_F(SerialLink, SecondOpenOfTheSameDeviceIsBusy) {
