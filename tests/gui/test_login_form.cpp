@@ -108,3 +108,60 @@ TEST_F(LoginForm, CancelEndsWithoutLogin) {
     Tlogin_form form;
     EXPECT_FALSE(Run(form, {}, false));
 }
+
+// PTCONSOLE_PASSWORD logs in without the dialog, but what the user chose to
+// remember stays as it was, even with "Passwort speichern" on.
+TEST_F(LoginForm, EnvironmentPasswordIsNeverStored) {
+    {
+        Tlogin_form form;
+        ASSERT_TRUE(Run(form, {"sachbearbeiter"}, true));
+    }
+    Tregistry reg(home.DataFolder());
+    const std::string remembered = reg.Read("pwd").value_or("");
+    ASSERT_FALSE(remembered.empty());
+    ASSERT_EQ(reg.Read("checked").value_or(""), "1");
+
+    setenv("PTCONSOLE_PASSWORD", "administratorV", 1);
+    {
+        Tlogin_form form;
+        bool dialogShown = false;
+        QTimer::singleShot(0, &form, [&] {
+            dialogShown = form.isVisible();
+            if (dialogShown) QTest::mouseClick(form.findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
+        });
+        EXPECT_TRUE(form.Execute());
+        EXPECT_FALSE(dialogShown);
+        EXPECT_TRUE(form.VoltageEditing());
+        EXPECT_EQ(Access().Level, 3);
+    }
+    EXPECT_EQ(reg.Read("pwd").value_or(""), remembered) << "the environment password was stored";
+    EXPECT_EQ(reg.Read("checked").value_or(""), "1");
+
+    // A refused environment password: the message, then the dialog with the remembered password.
+    setenv("PTCONSOLE_PASSWORD", "falsch", 1);
+    {
+        Tlogin_form form;
+        QString offered;
+        QTimer::singleShot(0, &form, [&] {
+            offered = form.findChild<QLineEdit*>("edtPwd")->text();
+            QTest::mouseClick(form.findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
+        });
+        EXPECT_FALSE(form.Execute());
+        EXPECT_EQ(offered, "sachbearbeiter");
+    }
+    ASSERT_EQ(port.messages.size(), 1u);
+    EXPECT_EQ(port.messages[0].text, "Passwort nicht korrekt!");
+    EXPECT_EQ(reg.Read("pwd").value_or(""), remembered);
+    unsetenv("PTCONSOLE_PASSWORD");
+}
+
+TEST_F(LoginForm, EnvironmentPasswordCreatesNoStore) {
+    setenv("PTCONSOLE_PASSWORD", "monteur", 1);
+    Tlogin_form form;
+    EXPECT_TRUE(form.Execute());
+    unsetenv("PTCONSOLE_PASSWORD");
+    EXPECT_EQ(Access().Level, 1);
+    Tregistry reg(home.DataFolder());
+    EXPECT_EQ(reg.Read("pwd").value_or(""), "");
+    EXPECT_FALSE(reg.Read("checked").has_value());
+}

@@ -21,7 +21,9 @@ public:
     // "pwd" (encrypted, or empty when not saving) and "checked"; on failure
     // tells the user and returns false (the window empties the field).
     bool Check(const std::string& typed, bool savePassword);
-    // The same check without touching the remembered password (command line).
+    // The same check without touching the remembered password or the state
+    // of "Passwort speichern": for a password that was not typed (command
+    // line, PTCONSOLE_PASSWORD), which must never be stored.
     bool Authenticate(const std::string& typed);
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 // The rules of the main window that are plain functions of the state: menu
 // enabling, status texts, firmware compatibility and window placement.
+#include <functional>
 #include <string>
 
 struct TmenuInput {
@@ -59,3 +60,55 @@ int FitTop(const Trect& main, int height, int minOffset, int y, int bottomMargin
 
 // "Gerät kann mit dieser ptConsole-Version ..." and the other fixed texts.
 std::string TooOldText();
+
+// The main window's shortcut keys. The key alone decides nothing: every
+// window the keys open is opened only when the rules below allow it, so a
+// key pressed twice (or while the menu is not yet updated) never opens a
+// window a second time.
+enum class Tkey { CtrlP, CtrlQ, CtrlA, CtrlB, CtrlC, CtrlE, CtrlH, CtrlW };
+
+// What the shortcut rules look at when a key comes.
+struct TshortcutInput {
+    bool paramsOnlineItem = false, paramsOfflineItem = false;  // "online"/"offline" of "&Geräte-Parameter"
+    bool audioMenu = false;                                    // "Audio-Sequenzen"
+    bool audioOnlineItem = false, audioOfflineItem = false;    // its "online"/"offline"
+    bool paramsVisible = false;      // first-generation parameter window
+    bool plusParamsVisible = false;  // second-generation parameter window
+    bool audioVisible = false;       // audio-sequence window
+    bool portItem = false;           // "&Schnittstelle"
+    bool portDialogVisible = false;
+    bool errorItem = false;          // "&Fehlerspeicher"
+    bool errorsVisible = false;
+    bool systemItem = false;         // "&System-Info"
+    bool hasActiveWindow = false;
+    std::string activeCaption;       // caption of the active window
+};
+
+enum class TshortcutAction {
+    None,
+    OpenParamsOnline, OpenParamsOffline,
+    OpenAudioOnline, OpenAudioOffline,
+    ChangePort,
+    ShowErrors,         // the error display, non-modal
+    ShowSystem,         // the first-generation system window
+    CloseActive,        // the active window
+};
+
+struct Tshortcut {
+    TshortcutAction action = TshortcutAction::None;
+    bool handled = false;  // the key goes no further (Ctrl+C, E, H and W)
+};
+
+Tshortcut ShortcutFor(Tkey key, const TshortcutInput& in);
+
+// The shortcut handler: runs the action the rules give for the key. A key
+// that comes while an earlier one is still being handled (busy; its dialog
+// runs an event loop of its own) is ignored. False when nothing ran.
+bool PressShortcut(bool& busy, Tkey key, const TshortcutInput& in, const std::function<void(TshortcutAction)>& run);
+
+// The start-up log line "Linux-Version: " + kernel release + ", " + the
+// system's name from os-release (the counterpart of the Windows version and
+// service pack). osRelease is the text of an os-release file.
+std::string LinuxVersionText(const std::string& osRelease, const std::string& kernelRelease);
+// The same from /etc/os-release (or /usr/lib/os-release) and uname.
+std::string LinuxVersionLine();

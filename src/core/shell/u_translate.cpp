@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <libintl.h>
 
 std::string tr(const char* msgid) {
@@ -22,4 +23,15 @@ void SwitchLanguage(const std::string& code, const std::string& catalogueDir) {
     // Makes gettext drop cached translations after the language change.
     extern int _nl_msg_cat_cntr;
     ++_nl_msg_cat_cntr;
+}
+
+std::string EffectiveLanguage(const std::string& code, const std::string& catalogueDir) {
+    if (code.empty() || code == "de") return "de";
+    // A code is a language name, never a path.
+    for (char c : code)
+        if (!(c >= 'a' && c <= 'z') && c != '_') return "de";
+    std::error_code ec;
+    const std::filesystem::path mo =
+        std::filesystem::path(catalogueDir) / code / "LC_MESSAGES" / (std::string(PT_TEXT_DOMAIN) + ".mo");
+    return std::filesystem::is_regular_file(mo, ec) ? code : "de";
 }

@@ -12,3 +12,9 @@ inline std::string tr(const std::string& msgid) { return tr(msgid.c_str()); }
 // Switches the catalogue language ("de", "en", "es", "pl") and binds the
 // domain to catalogueDir (holding <lang>/LC_MESSAGES/ptconsole.mo).
 void SwitchLanguage(const std::string& code, const std::string& catalogueDir);
+
+// The language the program's texts appear in after SwitchLanguage(code,
+// catalogueDir): German for "de", an empty code or a language whose
+// catalogue is missing; otherwise the code. Texts of the toolkit follow it,
+// so that a dialog never mixes two languages.
+std::string EffectiveLanguage(const std::string& code, const std::string& catalogueDir);

@@ -1,9 +1,13 @@
 #include "u_localizer.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "qt_text.h"
 #include "shell/u_language.h"
@@ -49,4 +53,25 @@ std::string TfrmLocalizer::Choose(QWidget* parent) {
     TfrmLocalizer dlg(parent);
     dlg.exec();
     return dlg.ChosenCode();
+}
+
+bool LoadQtTranslations(const std::string& code) {
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    if (code.empty() || code == "en") return true;
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto* t = new QTranslator(qApp);
+    if (!t->load("qtbase_" + Q(code), dir)) {
+        std::fprintf(stderr, "LoadQtTranslations(): qtbase_%s.qm not found in %s, Qt's own texts stay English\n",
+                     code.c_str(), dir.toLocal8Bit().constData());
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    installed = t;
+    return true;
 }

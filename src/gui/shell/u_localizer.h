@@ -22,3 +22,9 @@ private:
     QComboBox* cboLang;
     QPushButton* btnOk;
 };
+
+// Installs Qt's own translations (standard buttons such as "Abbrechen", file
+// dialogs) for the language code, from Qt's translations folder (Debian:
+// package qt6-translations-l10n). English needs none. A missing file is
+// reported on stderr and leaves Qt's English texts. True when loaded.
+bool LoadQtTranslations(const std::string& code);

@@ -84,10 +84,14 @@ bool Tlogin_form::Execute() {
     chkSavePw->setChecked(checked);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
     // Automation (the demo, scripted service runs): a password from the
-    // environment is checked as if typed, never stored unless asked for.
+    // environment logs in without the dialog and is never stored: the
+    // remembered password and "Passwort speichern" stay as they are. When it
+    // is refused, the dialog asks as usual.
     if (const char* pw = std::getenv("PTCONSOLE_PASSWORD"); pw && *pw) {
-        edtPwd->setText(QString::fromUtf8(pw));
-        Check();
+        if (logic.Authenticate(pw)) {
+            mayClose = true;
+            success = true;
+        }
     }
     if (!success) exec();
     Setting().Save();

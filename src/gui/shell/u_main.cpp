@@ -14,6 +14,7 @@
 
 #include "pt_version.h"
 #include "session/u_ablauf.h"
+#include "u_com.h"
 #include "u_errors.h"
 #include "params/u_px710.h"
 #include "plus/u_px710_plus.h"
@@ -151,29 +152,62 @@ void Tmain_form::BuildMenus() {
     for (QMenu* m : {settings, help})
         for (QAction* a : m->actions()) a->setEnabled(false);
 
-    // The shortcut handler: one entry for every key, guarded against re-entry.
-    const std::pair<const char*, std::function<void()>> keys[] = {
-        {"Ctrl+P", [this] { if (Action("sub_menu_para_online")->isEnabled()) Action("sub_menu_para_online")->trigger(); }},
-        {"Ctrl+Q", [this] { if (Action("sub_menu_para_offline")->isEnabled()) Action("sub_menu_para_offline")->trigger(); }},
-        {"Ctrl+A", [this] { if (Action("sub_menu_audio_online")->isEnabled()) Action("sub_menu_audio_online")->trigger(); }},
-        {"Ctrl+B", [this] { if (Action("sub_menu_audio_offline")->isEnabled()) Action("sub_menu_audio_offline")->trigger(); }},
-        {"Ctrl+C", [this] { if (Action("sub_menu_com")->isEnabled()) ChangePort(); }},
-        {"Ctrl+E", [this] { if (Action("mnuErrorLog")->isEnabled() && !ErrorsVisible()) ShowErrorDisplay(false); }},
-        {"Ctrl+H", [this] { if (Action("sub_menu_system_info")->isEnabled()) Action("sub_menu_system_info")->trigger(); }},
-        {"Ctrl+W", [] {
-             QWidget* w = QApplication::activeWindow();
-             if (w && !w->windowTitle().contains("ptConsole")) w->close();
-         }},
+    // The menu items and the keys open the parameter and audio windows the same way.
+    connect(Action("sub_menu_para_online"), &QAction::triggered, this, [this] { OpenParameters(true); });
+    connect(Action("sub_menu_para_offline"), &QAction::triggered, this, [this] { OpenParameters(false); });
+    connect(Action("sub_menu_audio_online"), &QAction::triggered, this, [this] { OpenAudio(true); });
+    connect(Action("sub_menu_audio_offline"), &QAction::triggered, this, [this] { OpenAudio(false); });
+    connect(Action("sub_menu_system_info"), &QAction::triggered, this,
+            [this] { ShowSystemWindow(px && px->dsp.connected && px->dsp.IsPlus); });
+
+    // The shortcut handler: the rules decide from the menus and the windows
+    // that are open, so a key never opens a window a second time; a key that
+    // comes while an earlier one is still being handled is ignored.
+    const std::pair<const char*, Tkey> keys[] = {
+        {"Ctrl+P", Tkey::CtrlP}, {"Ctrl+Q", Tkey::CtrlQ}, {"Ctrl+A", Tkey::CtrlA}, {"Ctrl+B", Tkey::CtrlB},
+        {"Ctrl+C", Tkey::CtrlC}, {"Ctrl+E", Tkey::CtrlE}, {"Ctrl+H", Tkey::CtrlH}, {"Ctrl+W", Tkey::CtrlW},
     };
-    for (const auto& [key, run] : keys) {
-        auto* s = new QShortcut(QKeySequence(key), this);
+    auto state = [this] {
+        TshortcutInput in;
+        in.paramsOnlineItem = Action("sub_menu_para_online")->isEnabled();
+        in.paramsOfflineItem = Action("sub_menu_para_offline")->isEnabled();
+        in.audioMenu = Action("sub_menu_audio")->isEnabled();
+        in.audioOnlineItem = Action("sub_menu_audio_online")->isEnabled();
+        in.audioOfflineItem = Action("sub_menu_audio_offline")->isEnabled();
+        in.paramsVisible = ParamsVisible();
+        in.plusParamsVisible = PlusParamsVisible();
+        in.audioVisible = AudioVisible();
+        in.portItem = Action("sub_menu_com")->isEnabled();
+        in.portDialogVisible = findChild<Tcom_form*>() != nullptr;
+        in.errorItem = Action("mnuErrorLog")->isEnabled();
+        in.errorsVisible = ErrorsVisible();
+        in.systemItem = Action("sub_menu_system_info")->isEnabled();
+        if (QWidget* w = QApplication::activeWindow()) {
+            in.hasActiveWindow = true;
+            in.activeCaption = w->windowTitle().toStdString();
+        }
+        return in;
+    };
+    auto run = [this](TshortcutAction a) {
+        switch (a) {
+        case TshortcutAction::OpenParamsOnline: OpenParameters(true); break;
+        case TshortcutAction::OpenParamsOffline: OpenParameters(false); break;
+        case TshortcutAction::OpenAudioOnline: OpenAudio(true); break;
+        case TshortcutAction::OpenAudioOffline: OpenAudio(false); break;
+        case TshortcutAction::ChangePort: ChangePort(); break;
+        case TshortcutAction::ShowErrors: ShowErrorDisplay(false); break;
+        case TshortcutAction::ShowSystem: ShowSystemWindow(false); break;
+        case TshortcutAction::CloseActive:
+            if (QWidget* w = QApplication::activeWindow()) w->close();
+            break;
+        case TshortcutAction::None: break;
+        }
+    };
+    for (const auto& [seq, key] : keys) {
+        auto* s = new QShortcut(QKeySequence(seq), this);
         s->setContext(Qt::ApplicationShortcut);
-        connect(s, &QShortcut::activated, this, [this, run = run] {
-            if (shortcutBusy) return;
-            shortcutBusy = true;
-            run();
-            shortcutBusy = false;
-        });
+        connect(s, &QShortcut::activated, this,
+                [this, state, run, key = key] { PressShortcut(shortcutBusy, key, state(), run); });
     }
 }
 
@@ -195,7 +229,7 @@ void Tmain_form::BuildStatusBar() {
 
 void Tmain_form::CreationSteps() {
     Logger().Init(Setting().DataFolder, "ptConsole.log", 10, 10, 10000);
-    Log("Linux-Version: " + std::string(PT_VERSION_STRING));
+    Log(LinuxVersionLine());
     const QString caption = "ptConsole " + QString(PT_VERSION_STRING);
     setWindowTitle(caption);
     Log(caption.toStdString());

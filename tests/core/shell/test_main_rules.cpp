@@ -1,6 +1,12 @@
 // The main window's rules without a window: menus, status texts, firmware
 // compatibility, placement, and the online/offline step.
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
+
+#include <functional>
+#include <stdexcept>
+
+#include "pt_version.h"
 
 #include "script_link.h"
 #include "test_support.h"
@@ -193,4 +199,98 @@ TEST_F(ControlFixture, WindowsOpenOnceAutomatically) {
     view.params = view.audio = false;
     control.process_update();
     EXPECT_EQ(view.calls.size(), 2u) << "only once per run";
+}
+
+TEST(MainRules, ShortcutRules) {
+    using A = TshortcutAction;
+    // Everything allowed: every key has its action.
+    TshortcutInput all;
+    all.paramsOnlineItem = all.paramsOfflineItem = all.audioMenu = all.audioOnlineItem = all.audioOfflineItem = true;
+    all.portItem = all.errorItem = all.systemItem = all.hasActiveWindow = true;
+    all.activeCaption = "Audio-Sequenzen";
+    struct Case {
+        const char* what;
+        Tkey key;
+        std::function<void(TshortcutInput&)> change;
+        A action;
+        bool handled;
+    };
+    const auto none = [](TshortcutInput&) {};
+    const Case cases[] = {
+        {"Ctrl+P", Tkey::CtrlP, none, A::OpenParamsOnline, false},
+        {"Ctrl+Q", Tkey::CtrlQ, none, A::OpenParamsOffline, false},
+        {"Ctrl+P, item disabled", Tkey::CtrlP, [](auto& i) { i.paramsOnlineItem = false; }, A::None, false},
+        {"Ctrl+Q, item disabled", Tkey::CtrlQ, [](auto& i) { i.paramsOfflineItem = false; }, A::None, false},
+        {"Ctrl+P, parameter window open", Tkey::CtrlP, [](auto& i) { i.paramsVisible = true; }, A::None, false},
+        {"Ctrl+Q, parameter window open", Tkey::CtrlQ, [](auto& i) { i.paramsVisible = true; }, A::None, false},
+        {"Ctrl+P, PLUS parameter window open", Tkey::CtrlP, [](auto& i) { i.plusParamsVisible = true; }, A::None, false},
+        {"Ctrl+A", Tkey::CtrlA, none, A::OpenAudioOnline, false},
+        {"Ctrl+B", Tkey::CtrlB, none, A::OpenAudioOffline, false},
+        {"Ctrl+A, menu disabled", Tkey::CtrlA, [](auto& i) { i.audioMenu = false; }, A::None, false},
+        {"Ctrl+B, menu disabled", Tkey::CtrlB, [](auto& i) { i.audioMenu = false; }, A::None, false},
+        {"Ctrl+A, item disabled", Tkey::CtrlA, [](auto& i) { i.audioOnlineItem = false; }, A::None, false},
+        {"Ctrl+B, item disabled", Tkey::CtrlB, [](auto& i) { i.audioOfflineItem = false; }, A::None, false},
+        {"Ctrl+A, audio window open, menu not yet updated", Tkey::CtrlA, [](auto& i) { i.audioVisible = true; }, A::None, false},
+        {"Ctrl+A, parameter window open", Tkey::CtrlA, [](auto& i) { i.paramsVisible = true; }, A::OpenAudioOnline, false},
+        {"Ctrl+C", Tkey::CtrlC, none, A::ChangePort, true},
+        {"Ctrl+C, port dialog open", Tkey::CtrlC, [](auto& i) { i.portDialogVisible = true; }, A::None, true},
+        {"Ctrl+E", Tkey::CtrlE, none, A::ShowErrors, true},
+        {"Ctrl+E, error display open", Tkey::CtrlE, [](auto& i) { i.errorsVisible = true; }, A::None, true},
+        {"Ctrl+H", Tkey::CtrlH, none, A::ShowSystem, true},
+        {"Ctrl+H before the first activation", Tkey::CtrlH, [](auto& i) { i.systemItem = false; }, A::None, true},
+        {"Ctrl+W", Tkey::CtrlW, none, A::CloseActive, true},
+        {"Ctrl+W on the main window", Tkey::CtrlW, [](auto& i) { i.activeCaption = "ptConsole 4.21.54.0"; }, A::None, true},
+        {"Ctrl+W, no active window", Tkey::CtrlW, [](auto& i) { i.hasActiveWindow = false; }, A::None, true},
+    };
+    for (const auto& c : cases) {
+        TshortcutInput in = all;
+        c.change(in);
+        const Tshortcut s = ShortcutFor(c.key, in);
+        EXPECT_EQ(s.action, c.action) << c.what;
+        EXPECT_EQ(s.handled, c.handled) << c.what;
+    }
+}
+
+TEST(MainRules, ShortcutWhileAnotherIsHandledIsIgnored) {
+    TshortcutInput in;
+    in.paramsOnlineItem = in.portItem = true;
+    bool busy = false;
+    std::vector<TshortcutAction> ran;
+    bool nestedRan = true;
+    // Ctrl+C opens the port dialog; Ctrl+P pressed while it is open does nothing.
+    EXPECT_TRUE(PressShortcut(busy, Tkey::CtrlC, in, [&](TshortcutAction a) {
+        ran.push_back(a);
+        nestedRan = PressShortcut(busy, Tkey::CtrlP, in, [&](TshortcutAction b) { ran.push_back(b); });
+    }));
+    EXPECT_FALSE(nestedRan);
+    EXPECT_EQ(ran, std::vector<TshortcutAction>{TshortcutAction::ChangePort});
+    EXPECT_FALSE(busy);
+    EXPECT_FALSE(PressShortcut(busy, Tkey::CtrlQ, in, [&](TshortcutAction b) { ran.push_back(b); })) << "not allowed";
+    // An action that throws does not leave the handler blocked.
+    EXPECT_THROW(PressShortcut(busy, Tkey::CtrlP, in, [](TshortcutAction) { throw std::runtime_error("x"); }),
+                 std::runtime_error);
+    EXPECT_TRUE(PressShortcut(busy, Tkey::CtrlP, in, [&](TshortcutAction b) { ran.push_back(b); }));
+    EXPECT_EQ(ran.back(), TshortcutAction::OpenParamsOnline);
+}
+
+TEST(MainRules, LinuxVersionLine) {
+    struct Case { const char* what; const char* osRelease; const char* kernel; const char* line; };
+    const Case cases[] = {
+        {"Debian", "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n",
+         "6.1.0-18-amd64", "Linux-Version: 6.1.0-18-amd64, Debian GNU/Linux 12 (bookworm)"},
+        {"no PRETTY_NAME", "NAME=Fedora\nVERSION_ID=39\nVERSION=\"39 (Workstation Edition)\"\n", "6.5.6",
+         "Linux-Version: 6.5.6, Fedora 39 (Workstation Edition)"},
+        {"VERSION_ID only", "NAME='Alpine Linux'\nVERSION_ID=3.19.0\n", "6.6.7", "Linux-Version: 6.6.7, Alpine Linux 3.19.0"},
+        {"escapes, comments and CR LF", "# comment\r\nPRETTY_NAME=\"Say \\\"hi\\\" \\$x\"\r\n", "5.10", "Linux-Version: 5.10, Say \"hi\" $x"},
+        {"empty file", "", "6.1.0", "Linux-Version: 6.1.0, Linux"},
+        {"garbage and control characters", "\x01\x02no equals sign\nPRETTY_NAME=\"A\tB\x1b\"\n", "", "Linux-Version: ?, A B"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LinuxVersionText(c.osRelease, c.kernel), c.line) << c.what;
+
+    // This computer's line names its kernel, not the program's version.
+    const std::string line = LinuxVersionLine();
+    struct utsname u {};
+    ASSERT_EQ(uname(&u), 0);
+    EXPECT_EQ(line.rfind(std::string("Linux-Version: ") + u.release + ", ", 0), 0u) << line;
+    EXPECT_EQ(line.find(PT_VERSION_STRING), std::string::npos) << line;
 }
