@@ -62,14 +62,34 @@ Started Start(const std::vector<std::string>& args, const std::vector<std::pair<
     return s;
 }
 
-std::string ReadAll(int fd) {
+// Everything the process writes to fd until it closes it, or until the
+// deadline (a start that hangs must not hang the test).
+std::string ReadAll(int fd, int seconds = 30) {
     std::string text;
     char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
     close(fd);
     return text;
 }
+
+// Ends a started program on every way out of a test.
+struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
 
 // Exit code, or -signal; -1000 when it did not end in time.
 int Wait(pid_t pid, int seconds = 30) {
@@ -89,6 +109,7 @@ const std::vector<std::pair<std::string, std::string>> kNoDisplay = {
 
 TEST(ProgramStart, HelpAndVersionPrintAndEnd) {
     Started help = Start({"--help"}, kNoDisplay);
+    Reaper r1{help.pid};
     const std::string text = ReadAll(help.out);
     ReadAll(help.err);
     EXPECT_EQ(Wait(help.pid), 0);
@@ -96,6 +117,7 @@ TEST(ProgramStart, HelpAndVersionPrintAndEnd) {
         EXPECT_NE(text.find(part), std::string::npos) << part << " missing in:\n" << text;
 
     Started version = Start({"--version"}, kNoDisplay);
+    Reaper r2{version.pid};
     EXPECT_EQ(ReadAll(version.out), std::string("ptconsole ") + PT_VERSION_STRING + "\n");
     ReadAll(version.err);
     EXPECT_EQ(Wait(version.pid), 0);
@@ -114,6 +136,11 @@ TEST(ProgramStart, SecondStartHandsOverAndSaysSo) {
 
     Started first = Start({}, env);
     ASSERT_GT(first.pid, 0);
+    Reaper r1{first.pid};
+    struct Unlink {
+        std::string name;
+        ~Unlink() { shm_unlink(name.c_str()); }  // the first is killed: its record stays behind
+    } unlink{name};
     bool published = false;
     for (int i = 0; i < 3000 && !published; ++i) {
         uint32_t record[2] = {0, 0};
@@ -128,6 +155,7 @@ TEST(ProgramStart, SecondStartHandsOverAndSaysSo) {
     ASSERT_TRUE(published) << "the first start never named itself in " << name;
 
     Started second = Start({}, env);
+    Reaper r2{second.pid};
     const std::string said = ReadAll(second.err);
     ReadAll(second.out);
     EXPECT_EQ(Wait(second.pid), 0);
@@ -137,9 +165,6 @@ TEST(ProgramStart, SecondStartHandsOverAndSaysSo) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int status = 0;
     EXPECT_EQ(waitpid(first.pid, &status, WNOHANG), 0) << "the first start ended (signal " << WTERMSIG(status) << ")";
-    kill(first.pid, SIGTERM);
-    Wait(first.pid);
     close(first.out);
     close(first.err);
-    shm_unlink(name.c_str());
 }
