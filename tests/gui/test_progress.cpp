@@ -4,6 +4,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "dialog_helpers.h"
+
 #include "qt_dialog.h"
 #include "u_progress.h"
 
@@ -39,13 +44,20 @@ TEST(QtDialogPort, FilterAndThreads) {
     EXPECT_EQ(TqtDialog::QtFilter("Wave|*.wav;*.WAV"), "Wave (*.wav *.WAV)");
     TqtDialog port;
     EXPECT_TRUE(port.IsUiThread());
-    bool ranOnUi = false;
+    std::atomic<bool> ran{false}, ranOnUi{false}, workerSawUi{true};
     std::thread worker([&] {
-        EXPECT_FALSE(port.IsUiThread());
-        port.RunOnUiThread([&] { ranOnUi = port.IsUiThread(); });
+        workerSawUi = port.IsUiThread();
+        // Blocks until the UI thread runs the call.
+        port.RunOnUiThread([&] {
+            ranOnUi = port.IsUiThread();
+            ran = true;
+        });
     });
-    // The worker blocks until the UI thread runs its call.
-    while (!ranOnUi) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!WaitUntil([&] { return ran.load(); }, 10000)) {
+        worker.detach();  // still blocked in the call: the UI thread never ran it
+        FAIL() << "the call from the worker never ran";
+    }
     worker.join();
-    EXPECT_TRUE(ranOnUi);
+    EXPECT_FALSE(workerSawUi.load());
+    EXPECT_TRUE(ranOnUi.load()) << "the call ran, but not on the UI thread";
 }
