@@ -1,6 +1,9 @@
-// CPU cost of holding a connected unit: the polling job running, then paused
-// (Stop), each for a while; CPU time of this process (all threads, user plus
-// system) as a share of one core. Target: under 1 % in both phases.
+// CPU cost of the polling job in every state: a connected unit with the job
+// running, then paused (Stop); the unit gone (simulator killed: the port hung
+// up and is retried once a second); the unit back on a new pseudo-terminal
+// under the same COM number, found again by the job. CPU time of this process
+// (all threads, user plus system) as a share of one core. Target: under 1 %
+// in every phase.
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -71,11 +74,34 @@ int main(int argc, char** argv) {
     job.Stop();
     const Tphase paused = Measure(job, unit.SimPid(), static_cast<int>(seconds));
     Report("polling job paused", paused);
+    job.Continue();
+
+    unit.KillSim();
+    const double gone0 = Now();
+    while (unit.px.IsConnected() && Now() - gone0 < 30) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const double offlineAfter = Now() - gone0;
+    const Tphase gone = Measure(job, -1, static_cast<int>(seconds));
+    Report("unit gone, offline", gone);
+
+    const bool restarted = unit.RestartSim({"--gen", std::to_string(gen)});
+    const double back0 = Now();
+    while (restarted && !unit.px.IsConnected() && Now() - back0 < 30)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const double onlineAfter = Now() - back0;
+    const bool backOnline = unit.px.IsConnected();
+    const Tphase back = Measure(job, unit.SimPid(), static_cast<int>(seconds));
+    Report("unit back, online", back);
     job.Terminate();
 
-    std::printf("\nconnected at the end of the run: %s\n", unit.px.IsConnected() ? "yes" : "no");
-    std::printf("target: under %.0f %% of one core: running %.3f %% -> %s, paused %.3f %% -> %s\n", TARGET_PERCENT,
-                running.Percent(), running.Percent() < TARGET_PERCENT ? "MET" : "MISSED", paused.Percent(),
-                paused.Percent() < TARGET_PERCENT ? "MET" : "MISSED");
+    std::printf("\noffline %.2f s after the unit went away; online again %.2f s after it came back on %s: %s\n",
+                offlineAfter, onlineAfter, restarted ? unit.Device().c_str() : "(no simulator)",
+                backOnline ? "yes" : "NO");
+    const Tphase* phases[] = {&running, &paused, &gone, &back};
+    bool met = backOnline;
+    for (const Tphase* p : phases) met = met && p->Percent() < TARGET_PERCENT;
+    std::printf("target: under %.0f %% of one core in every phase: running %.3f %%, paused %.3f %%, gone %.3f %%, "
+                "back %.3f %% -> %s\n",
+                TARGET_PERCENT, running.Percent(), paused.Percent(), gone.Percent(), back.Percent(),
+                met ? "MET" : "MISSED");
     return 0;
 }

@@ -31,6 +31,11 @@ TbenchUnit::~TbenchUnit() {
     Logger().Close();
 }
 
+bool TbenchUnit::RestartSim(std::vector<std::string> simArgs) {
+    sim = std::make_unique<SimProcess>(std::move(simArgs), BENCH_COM, home.Home());
+    return SimStarted();
+}
+
 bool TbenchUnit::Connect() {
     if (!SimStarted()) return false;
     // The port list is read on first use: read it again now that the simulator is registered.

@@ -27,6 +27,10 @@ public:
     void Disconnect() { px.Disconnect(); }
     bool SimStarted() const { return sim && sim->Started(); }
     const std::string& Device() const { return sim->Device(); }
+    // The unit disappears without a word (cable pulled).
+    void KillSim() { sim->Kill(); }
+    // A new simulator under the same COM number, on a new pseudo-terminal.
+    bool RestartSim(std::vector<std::string> simArgs);
     int SimPid() const { return sim ? sim->Pid() : -1; }
 
 private:

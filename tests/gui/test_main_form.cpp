@@ -5,7 +5,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
+#include <stdexcept>
 
 #include "qt_dialog.h"
 #include "sim_fixture.h"
@@ -17,6 +19,7 @@
 #include "u_progress.h"
 #include "params/u_px710.h"
 #include "link/u_rs232.h"
+#include "link/u_ttydev.h"
 #include "shell/u_setting.h"
 
 namespace {
@@ -88,17 +91,74 @@ TEST_F(MainForm, OnlineAndOfflineWithPlusUnit) {
     EXPECT_FALSE(form->Action("sub_menu_level")->isEnabled());
     EXPECT_TRUE(form->Action("sub_menu_para_offline")->isEnabled());
 
-    // The unit comes back on the same port (the polling job reopens it).
+    // The unit comes back on a new pseudo-terminal under the same number: the
+    // polling job finds it by itself, and the menus still answer.
     sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "1"}, 5, home.Home());
     ASSERT_TRUE(sim->Started());
-    form->Job()->Stop();
-    Ports().Refresh();
-    Rs232().Close();
-    const bool reopened = Rs232().Open(5, 38400, 0);
-    form->Job()->Continue();
-    ASSERT_TRUE(reopened);
-    ASSERT_TRUE(WaitFor([&] { return PanelText(0) == "online"; }));
+    ASSERT_TRUE(WaitFor([&] { return PanelText(0) == "online"; })) << PanelText(3).toStdString();
     EXPECT_EQ(PanelText(4), "Gerät: PX710");
+    EXPECT_EQ(PanelText(3), "");
+    EXPECT_TRUE(log.Contains("Tablauf: COM5 opened again"));
+    EXPECT_TRUE(form->Action("sub_menu_level")->isEnabled());
+}
+
+TEST_F(MainForm, BusyPortIsNamedInTheStatusBarUntilItIsFree) {
+    SimProcess sim({"--gen", "2"}, 5, home.Home());
+    ASSERT_TRUE(sim.Started());
+    const int other = OpenTtyExclusive(sim.Device(), true);  // another program holds the port
+    ASSERT_GE(other, 0);
+    Setting().ComPort = 5;
+    Setting().Save();  // the start reads the settings again
+    Open(5);
+    EXPECT_TRUE(WaitFor([&] { return PanelText(3) == "COM5: belegt (von einem anderen Programm geöffnet)"; }))
+        << PanelText(3).toStdString();
+    EXPECT_EQ(PanelText(0), "offline");
+    CloseTty(other, true);
+    ASSERT_TRUE(WaitFor([&] { return PanelText(0) == "online"; }));
+    EXPECT_EQ(PanelText(3), "");
+}
+
+TEST_F(MainForm, ExceptionInProcessUpdateIsReportedAndTheProgramGoesOn) {
+    Open(1);
+    form->Job()->Stop();
+    std::atomic<int> calls{0};
+    Tmain_control* control = form->Control();
+    form->Job()->ProcessUpdate = [&calls, control] {
+        if (++calls == 1) throw std::runtime_error("status bar gone");
+        control->process_update();
+    };
+    testing::internal::CaptureStderr();
+    form->Job()->Continue();
+    const bool more = WaitFor([&] { return calls >= 3; });
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(more);
+    EXPECT_NE(err.find("!!!!!!!!!! EXCEPTION in Tablauf.Execute(): status bar gone\n"), std::string::npos) << err;
+    EXPECT_TRUE(form->isVisible());
+}
+
+// The frame's position is stored and restored: storing the client area's
+// position moved the window down by the title bar's height with every start.
+TEST_F(MainForm, PositionStaysTheSameOverRestarts) {
+    Open(1);
+    form->move(40, 60);
+    form->resize(1000, 700);
+    QTest::qWait(20);
+    const QPoint frame = form->pos();
+    for (int start = 0; start < 3; ++start) {
+        port.answers = {IDYES};
+        form->close();
+        tsetting saved(home.DataFolder());
+        saved.Load();
+        EXPECT_EQ(QPoint(saved.MainLeft, saved.MainTop), frame) << "start " << start;
+        EXPECT_EQ(QSize(saved.MainWidth, saved.MainHeight), QSize(1000, 700)) << "start " << start;
+        form.reset();
+        Rs232().Close();
+        Setting().Load();
+        Open(1);
+        QTest::qWait(20);
+        EXPECT_EQ(form->pos(), frame) << "start " << start;
+        EXPECT_EQ(form->size(), QSize(1000, 700)) << "start " << start;
+    }
 }
 
 TEST_F(MainForm, StartUpStateAndCreationLog) {

@@ -55,8 +55,11 @@ void Tmain_form::closeEvent(QCloseEvent* e) {
 }
 
 void Tmain_form::RememberGeometry() {
-    Setting().MainLeft = geometry().left();
-    Setting().MainTop = geometry().top();
+    // The position of the frame, as move() takes it at the next start; the
+    // client area's position lies a title bar lower and would walk down the
+    // screen with every start.
+    Setting().MainLeft = x();
+    Setting().MainTop = y();
     Setting().MainHeight = height();
     Setting().MainWidth = width();
 }
