@@ -32,9 +32,11 @@ bool Tserver::Register(std::string& error) {
         return false;
     }
     // Choosing the number and writing the entry happen under one hold of the
-    // ports.ini lock, so two simulators never pick the same number.
+    // ports.ini lock, so two simulators never pick the same number. The entry
+    // of a simulator that was killed (its terminal is gone) is taken over: a
+    // restarted simulator comes back under the number the program waits on.
     if (run.com == 0) {
-        run.com = RegisterFreePort(iniPath, pty.SlavePath(), PORT_NAME);
+        run.com = RegisterFreePort(iniPath, pty.SlavePath(), PORT_NAME, true);
         if (run.com == 0) {
             error = "no free COM number in " + iniPath;
             return false;

@@ -70,9 +70,12 @@ private:
 // (the simulator and tests register themselves this way).
 bool RegisterPort(const std::string& iniPath, int port, const std::string& device, const std::string& name);
 // Adds an entry under the lowest number no section claims, choosing and
-// writing under one hold of the lock. The number, or 0 when none is free or
-// the file cannot be changed.
-int RegisterFreePort(const std::string& iniPath, const std::string& device, const std::string& name);
+// writing under one hold of the lock. With reuseVanished, a number whose
+// entry carries the same name but names a device that no longer exists (a
+// simulator that was killed) counts as free too. The number, or 0 when none
+// is free or the file cannot be changed.
+int RegisterFreePort(const std::string& iniPath, const std::string& device, const std::string& name,
+                     bool reuseVanished = false);
 // Removes an entry again; with device given only while the entry still names it.
 bool UnregisterPort(const std::string& iniPath, int port, const std::string& device = {});
 

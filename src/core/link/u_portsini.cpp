@@ -112,13 +112,23 @@ bool RegisterPort(const std::string& iniPath, int port, const std::string& devic
     });
 }
 
-int RegisterFreePort(const std::string& iniPath, const std::string& device, const std::string& name) {
+namespace {
+bool Vanished(const Tinifile& ini, int port, const std::string& name) {
+    const std::string section = ComSectionName(port);
+    if (ini.ReadString(section, "Name", "") != CleanName(name)) return false;
+    struct stat st {};
+    return ::lstat(ini.ReadString(section, "Device", "").c_str(), &st) != 0 && errno == ENOENT;
+}
+}  // namespace
+
+int RegisterFreePort(const std::string& iniPath, const std::string& device, const std::string& name,
+                     bool reuseVanished) {
     if (!ValidDevicePath(device)) return 0;
     int port = 0;
     const bool ok = ChangePortsIni(iniPath, [&](Tinifile& ini) {
         const std::vector<bool> used = UsedNumbers(ini);
         for (int n = 1; n <= MAX_COM_PORT && port == 0; ++n)
-            if (!used[static_cast<size_t>(n)]) port = n;
+            if (!used[static_cast<size_t>(n)] || (reuseVanished && Vanished(ini, n, name))) port = n;
         if (port == 0) return false;
         WriteEntry(ini, port, device, name);
         return true;

@@ -340,6 +340,24 @@ TEST(PortsRegister, UnregisterLeavesAnEntryThatNamesAnotherDevice) {
     EXPECT_EQ(RegisterFreePort(home.PortsIni(), "relative/path", "Sim"), 0);
 }
 
+// A simulator killed without unregistering leaves its entry; the next one
+// takes that number over instead of the next free one, but never the entry
+// of a device that still exists or one of another name.
+TEST(PortsRegister, FreeNumberTakesOverTheEntryOfAVanishedSimulator) {
+    TempHome home;
+    PtyPair alive;
+    ASSERT_TRUE(RegisterPort(home.PortsIni(), 1, "/dev/ptconsole-unplugged-adapter", "FT232R USB UART"));
+    ASSERT_TRUE(RegisterPort(home.PortsIni(), 2, alive.Slave(), "walkbeacon-Simulator"));
+    ASSERT_TRUE(RegisterPort(home.PortsIni(), 3, "/dev/pts/ptconsole-gone", "walkbeacon-Simulator"));
+    EXPECT_EQ(RegisterFreePort(home.PortsIni(), TestDevice(1), "walkbeacon-Simulator"), 4) << "without reuse";
+    EXPECT_EQ(RegisterFreePort(home.PortsIni(), TestDevice(2), "walkbeacon-Simulator", true), 3);
+    Tinifile ini;
+    ASSERT_TRUE(ini.Load(home.PortsIni()));
+    EXPECT_EQ(ini.ReadString("COM3", "Device", ""), TestDevice(2));
+    EXPECT_EQ(ini.ReadString("COM1", "Device", ""), "/dev/ptconsole-unplugged-adapter");
+    EXPECT_EQ(ini.ReadString("COM2", "Device", ""), alive.Slave());
+}
+
 TEST(PortsRegister, ConcurrentProcessesLoseNoEntry) {
     TempHome home;
     constexpr int children = 4, each = 12;
