@@ -26,6 +26,7 @@ TEST(QtTranslations, GermanInterfaceGetsGermanStandardButtons) {
         EXPECT_NE(box.button(QDialogButtonBox::Cancel)->text().remove('&'), "Abbrechen");
         EXPECT_NE(box.button(QDialogButtonBox::Cancel)->text().remove('&'), "Cancel");
     }
+    EXPECT_FALSE(LoadQtTranslations("../de")) << "a code from the settings file is never a path";
     EXPECT_TRUE(LoadQtTranslations("en"));
     QDialogButtonBox box(QDialogButtonBox::Cancel);
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&'), "Cancel");

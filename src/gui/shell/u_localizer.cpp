@@ -63,6 +63,9 @@ bool LoadQtTranslations(const std::string& code) {
         installed = nullptr;
     }
     if (code.empty() || code == "en") return true;
+    // The code comes from the settings file: a language name, never part of a path.
+    for (char c : code)
+        if (!(c >= 'a' && c <= 'z') && c != '_') return false;
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto* t = new QTranslator(qApp);
     if (!t->load("qtbase_" + Q(code), dir)) {
