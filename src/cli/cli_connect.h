@@ -1,5 +1,6 @@
 #pragma once
-// Finding the unit from the command line, as the program does at its start.
+// Finding the unit from the command line: the port the user names, or the
+// search of the program start.
 #include <cstdint>
 #include <ostream>
 
@@ -10,7 +11,10 @@ class Tpx710;
 
 // Sends one text command (versions, hardware, error states) with 0.5 s to answer.
 void AskText(Tproto& proto, int header, uint8_t command);
-// Searches from --port or the ComPort setting and identifies the DSP; for a
-// PX710 also the controller with the versions the firmware rules need.
-// 0, or the exit code after telling err why (command: the word for messages).
+// With --port N that port only (a missing, busy or silent port fails with its
+// number, no other port is tried); without it the search from the ComPort
+// setting. Identifies the DSP. port: where the unit answered. 0, or the exit
+// code after telling err why (command: the word for messages).
+int OpenUnit(const TcliOptions& o, Tpx710& px, const char* command, std::ostream& err, int& port);
+// OpenUnit, and for a PX710 also the controller with the versions the firmware rules need.
 int FindUnit(const TcliOptions& o, Tpx710& px, const char* command, std::ostream& err);

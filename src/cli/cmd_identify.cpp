@@ -71,20 +71,10 @@ int CmdIdentify(const TcliOptions& o, std::ostream& out, std::ostream& err) {
         err << "ptconsole-cli identify: no arguments expected\n";
         return 2;
     }
-    const int port = o.port >= 0 ? o.port : Setting().ComPort;
-    if (port == 0) {
-        err << "ptconsole-cli identify: the Bluetooth link is not available on the command line\n";
-        return 2;
-    }
     auto px = std::make_unique<Tpx710>();
-    const bool found = px->Connect(port, 0, true);
-    if (!found || !px->dsp.Identify()) {
-        const bool tooOld = px->dsp.TooOld;
-        err << (tooOld ? "the unit needs a newer program build\n" : "no unit answered\n");
-        px->Disconnect();
-        return 1;
-    }
-    Line(out, "port", "COM" + std::to_string(Setting().ComPort));
+    int port = 0;
+    if (int rc = OpenUnit(o, *px, "identify", err, port)) return rc;
+    Line(out, "port", "COM" + std::to_string(port));
     Line(out, "generation", px->dsp.IsPlus ? "PX710-PLUS" : "PX710");
     Line(out, "dsp version", std::to_string(px->dsp.Version));
     Line(out, "dsp boot mode", px->dsp.BootMode ? "yes" : "no");

@@ -16,7 +16,6 @@
 #include "params/u_para.h"
 #include "params/u_px710.h"
 #include "params/u_rights.h"
-#include "shell/u_setting.h"
 
 namespace {
 
@@ -66,10 +65,29 @@ int ConnectUnit(const TcliOptions& o, Tpx710& px, std::ostream& err) {
     return 0;
 }
 
-// The main firmware version as the parameter file's defaults want it: NN.NN.NN, or "-1".
-std::string MainVersionText(const Tproto& proto) {
-    const std::string v = proto.m_sVersionMain;
-    return v == "?" || v.size() < 8 ? std::string("-1") : v.substr(0, 8);
+// A ".px" carries no firmware version: its defaults only fill what it lacks.
+// (The connected unit's firmware says nothing about the file's.)
+constexpr const char* kFileVersionUnknown = "-1";
+
+std::string Prefix(const Targs& a) { return "ptconsole-cli params " + a.verb + ": "; }
+
+// Loads the file into the catalogues; 0, or 1 after telling err why.
+int LoadFile(Tpx710& px, const Targs& a, std::ostream& err) {
+    switch (px.LoadParameterFile(a.file, kFileVersionUnknown)) {
+    case TparaLoad::Ok: return 0;
+    case TparaLoad::Unreadable: err << Prefix(a) << "cannot read " << a.file << " (missing, not a file or not readable)\n"; break;
+    case TparaLoad::NoParameters:
+        err << Prefix(a) << a.file << " is not a parameter file: it holds no parameter line; nothing was changed\n";
+        break;
+    }
+    return 1;
+}
+
+// Reads both sides of the unit; 0, or 1 after telling err why.
+int ReadUnit(Tpx710& px, const Targs& a, std::ostream& err) {
+    if (px.ReadParameters()) return 0;
+    err << Prefix(a) << "the unit's parameters could not be read completely (no or damaged answers, also after repeats)\n";
+    return 1;
 }
 
 // The values of one item as the unit reported them.
@@ -106,9 +124,9 @@ int Read(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream& 
     Tsession session;
     Tpx710* px = session.px.get();
     if (int rc = ConnectUnit(o, *px, err)) return rc;
-    if (!px->ReadParameters()) return 1;
+    if (int rc = ReadUnit(*px, a, err)) return rc;
     if (!px->ParaSaveToFile(a.file)) {
-        err << "ptconsole-cli params read: cannot write " << a.file << "\n";
+        err << Prefix(a) << "cannot write " << a.file << " (the folder is missing or not writable)\n";
         return 1;
     }
     out << "parameters of the unit saved in " << a.file << "\n";
@@ -116,38 +134,47 @@ int Read(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream& 
 }
 
 int Write(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream& err) {
+    Tsession session;
+    Tpx710* px = session.px.get();
+    // The file is checked before anything else happens, the unit is touched last.
+    if (int rc = LoadFile(*px, a, err)) return rc;
     switch (CliLogin(true)) {
     case TcliLogin::LoggedIn: break;
     case TcliLogin::NoPassword:
-        err << "ptconsole-cli params write: writing needs a login: set PTCONSOLE_PASSWORD or run it on a terminal\n";
+        err << Prefix(a) << "writing needs a login: set PTCONSOLE_PASSWORD or run it on a terminal\n";
         return 1;
-    case TcliLogin::Refused: return 1;
+    case TcliLogin::Refused:
+        err << Prefix(a) << "the password was not accepted; nothing was written\n";
+        return 1;
     }
-    Tsession session;
-    Tpx710* px = session.px.get();
     if (int rc = ConnectUnit(o, *px, err)) return rc;
     std::vector<TunitValue> unit;
     if (!a.all) {
-        if (!px->ReadParameters()) return 1;
+        if (int rc = ReadUnit(*px, a, err)) return rc;
         unit = UnitValues(*px);
-    }
-    if (!px->ParaLoadFromFile(a.file, MainVersionText(px->proto))) {
-        err << "ptconsole-cli params write: cannot read " << a.file << "\n";
-        return 1;
+        if (int rc = LoadFile(*px, a, err)) return rc;
     }
     if (!a.all) CompareWithUnit(*px, unit);
     bool lowering = false;
     px->OnLoweringRefused = [&lowering] { lowering = true; };
-    if (!px->TransmitParameters(a.all)) return 1;
+    if (!px->TransmitParameters(a.all)) {
+        err << Prefix(a) << "the unit did not confirm a write; items after it were not written\n";
+        return 1;
+    }
     if (lowering) {
-        err << "ptconsole-cli params write: the DSP parameters were not written (night-time lowering)\n";
+        err << Prefix(a) << "the DSP parameters were not written (night-time lowering)\n";
         return 1;
     }
     if (px->proto.NoPermissionShown) {
-        err << "ptconsole-cli params write: the controller refused parameters for the access level\n";
+        err << Prefix(a) << "the controller refused parameters for the access level\n";
         return 1;
     }
-    out << (a.all ? "all parameters of " : "changed parameters of ") << a.file << " written to the unit\n";
+    if (px->LastSelected == 0) {
+        out << "nothing to write: the unit already holds every value of " << a.file << "\n";
+        return 0;
+    }
+    out << (a.all ? "all parameters of " : "changed parameters of ") << a.file << " written to the unit ("
+        << px->LastSelected << " items)\n";
     return 0;
 }
 
@@ -178,15 +205,17 @@ void PrintPage(const Tpx710& px, const Tdisplay_page& page, int number, std::ost
 
 int Show(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream& err) {
     // Reading needs no login; with PTCONSOLE_PASSWORD the rights are shown for that level.
-    if (CliLogin(false) == TcliLogin::Refused) return 1;
+    if (CliLogin(false) == TcliLogin::Refused) {
+        err << Prefix(a) << "the password was not accepted\n";
+        return 1;
+    }
     Tsession session;
     Tpx710* px = session.px.get();
     if (a.file.empty()) {
         if (int rc = ConnectUnit(o, *px, err)) return rc;
-        if (!px->ReadParameters()) return 1;
-    } else if (!px->ParaLoadFromFile(a.file, Setting().OfflineMain)) {
-        err << "ptconsole-cli params show: cannot read " << a.file << "\n";
-        return 1;
+        if (int rc = ReadUnit(*px, a, err)) return rc;
+    } else if (int rc = LoadFile(*px, a, err)) {
+        return rc;
     }
     for (int number = 1; number <= DISPLAY_MAX_PAGES; ++number)
         if (const Tdisplay_page* page = Display().Page(number); page && !page->entries.empty())

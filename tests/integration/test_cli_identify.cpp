@@ -5,8 +5,12 @@
 #include <array>
 #include <cstdio>
 
+#include "pty_pair.h"
 #include "sim_fixture.h"
 #include "test_support.h"
+#include "link/u_ports.h"
+#include "link/u_rs232.h"
+#include "shell/u_inifile.h"
 
 namespace {
 struct CliResult {
@@ -14,8 +18,9 @@ struct CliResult {
     std::string out;
 };
 
-CliResult RunCli(const TempHome& home, const std::string& args) {
-    const std::string cmd = "XDG_DATA_HOME='" + home.Home() + "' '" PT_CLI "' " + args + " 2>/dev/null";
+// stderr goes to errFile when given.
+CliResult RunCli(const TempHome& home, const std::string& args, const std::string& errFile = "/dev/null") {
+    const std::string cmd = "XDG_DATA_HOME='" + home.Home() + "' '" PT_CLI "' " + args + " 2>'" + errFile + "'";
     CliResult r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -36,7 +41,8 @@ TEST(CliIdentify, FirstGenerationUnit) {
                     "00000082", "--hw", "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"},
                    3, home.Home());
     ASSERT_TRUE(sim.Started());
-    const CliResult r = RunCli(home, "--port 1 identify");
+    // Without --port the search of the program start finds the unit.
+    const CliResult r = RunCli(home, "identify");
     EXPECT_EQ(r.code, 0) << r.out;
     for (const char* line : {"port: COM3", "generation: PX710", "dsp version: 43", "dsp boot mode: no",
                              "controller: connected", "main version: 01.29.03a", "co version: 01.22.05b",
@@ -63,4 +69,56 @@ TEST(CliIdentify, ExitCodes) {
     EXPECT_EQ(RunCli(home, "identify extra").code, 2);
     EXPECT_EQ(RunCli(home, "--port x identify").code, 2);
     EXPECT_EQ(RunCli(home, "frobnicate").code, 2);
+}
+
+// A port the user names is the one used: a missing, busy or silent port fails
+// with its number, and no other port (here: a unit on COM3) is tried.
+TEST(CliIdentify, NamedPortIsBindingAndEveryFailureNamesThePort) {
+    TempHome home;
+    SimProcess sim({"--gen", "1"}, 3, home.Home());
+    ASSERT_TRUE(sim.Started());
+    PtyPair silent, held;
+    ASSERT_TRUE(RegisterPort(home.PortsIni(), 7, silent.Slave(), "Silent UART"));
+    ASSERT_TRUE(RegisterPort(home.PortsIni(), 8, held.Slave(), "Held UART"));
+    ASSERT_TRUE(RegisterPort(home.PortsIni(), 9, silent.Slave(), "USB Modem"));
+    Ports().Refresh();
+    ASSERT_TRUE(OpenPort(8, 38400, 0));
+    const std::string errFile = home.Home() + "/err.txt";
+    struct Case {
+        const char* port;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"5", "ptconsole-cli identify: COM5 does not exist"},
+        {"7", "ptconsole-cli identify: no unit answered on COM7\n"},
+        {"8", "ptconsole-cli identify: COM8 is busy"},
+        {"9", "ptconsole-cli identify: COM9 is excluded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        const CliResult r = RunCli(home, std::string("--port ") + c.port + " identify", errFile);
+        std::string err;
+        ReadWholeFile(errFile, err);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    }
+    ClosePort(8);
+    const nlohmann::json dump = sim.StopAndDump();
+    EXPECT_TRUE(dump["received"].empty()) << "the unit on COM3 was never asked: " << dump["received"].dump();
+    EXPECT_EQ(dump["counters"]["answered"], 0);
+}
+
+TEST(CliIdentify, FailedSearchNamesThePortsTried) {
+    TempHome home;
+    PtyPair a, b;
+    ASSERT_TRUE(RegisterPort(home.PortsIni(), 4, a.Slave(), "UART A"));
+    ASSERT_TRUE(RegisterPort(home.PortsIni(), 6, b.Slave(), "UART B"));
+    const std::string errFile = home.Home() + "/err.txt";
+    EXPECT_EQ(RunCli(home, "identify", errFile).code, 1);
+    std::string err;
+    ReadWholeFile(errFile, err);
+    EXPECT_NE(err.find("ptconsole-cli identify: no unit answered (ports tried: "), std::string::npos) << err;
+    EXPECT_NE(err.find("COM4"), std::string::npos) << err;
+    EXPECT_NE(err.find("COM6"), std::string::npos) << err;
 }

@@ -248,7 +248,7 @@ void ExpectParameterFile(const std::string& text, size_t lines) {
 TEST_F(ParamsCli, ReadEditWriteChangedThenAll) {
     const std::string state = Path("unit.json");
     {
-        // A fresh unit takes the forced values and the defaults of its firmware on the first write.
+        // A fresh unit takes the value the transfer always forces on the first write.
         SimProcess sim({"--gen", "1"}, SIM_COM, home.Home());
         ASSERT_TRUE(sim.Started());
         CliResult r = Run(Port() + "params read " + Path("a.px"));
@@ -299,6 +299,111 @@ TEST_F(ParamsCli, ReadEditWriteChangedThenAll) {
     EXPECT_EQ(all["params"], dump["params"]);
 }
 
+// A ".px" carries no firmware version: loading it fills only what it lacks,
+// so a file read from the unit goes back unchanged and an edit goes out as made.
+TEST_F(ParamsCli, UnchangedFileWritesNothingAndAnEditGoesOutAsMade) {
+    const std::string state = Path("fresh.json");
+    {
+        SimProcess fresh({"--gen", "1"}, SIM_COM, home.Home());
+        ASSERT_TRUE(fresh.Started());
+        ASSERT_TRUE(WriteFileAtomic(state, fresh.StopAndDump().dump()));
+    }
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(state, text));
+    const json start = json::parse(text);
+    SimProcess sim({"--gen", "1", "--state", state}, SIM_COM, home.Home());
+    ASSERT_TRUE(sim.Started());
+    ASSERT_EQ(Run(Port() + "params read " + Path("a.px")).code, 0);
+    // 101/7 is a parameter of firmware 31 and later, the unit runs 01.35.05.
+    Edit("a.px", 101, 7, "101,7,15,1,0,0,0,0,0,");
+    CliResult r = Run(Port() + "params write " + Path("a.px"), "administrator");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("(2 items)"), std::string::npos) << r.out;
+    r = Run(Port() + "params write " + Path("a.px"), "administrator");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("nothing to write"), std::string::npos) << r.out;
+    // The file as it is: the controller's time window and its rights.
+    r = Run(Port() + "params show " + Path("a.px"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("  101/13\tFS Absenkung Zeitfenster\t22:00-06:00\tSachbearbeiter: Vollzugriff, Monteur: nur lesen\n"),
+              std::string::npos)
+        << r.out;
+
+    const json dump = sim.StopAndDump();
+    const json written = WritesFrom(dump, start["writes"].size());
+    ASSERT_EQ(written.size(), 2u) << written.dump();
+    // The transfer always sets the push-button feedback (forced value), then the edit.
+    EXPECT_EQ(Key(written[0]["group"], written[0]["item"]), "101/7");
+    EXPECT_EQ(Key(written[1]["group"], written[1]["item"]), "107/10");
+    json expected = start["params"];
+    expected["lic"]["101/7"]["value"] = json::array({1});
+    expected["lic"]["107/10"] = {{"rights", 15}, {"value", json::array({2})}};
+    EXPECT_EQ(dump["params"], expected) << "time windows, rights and all other values as they were";
+}
+
+// A file with no parameter line is refused before the unit is asked anything.
+TEST_F(ParamsCli, FileWithoutParameterLinesIsRefused) {
+    SimProcess sim({"--gen", "1"}, SIM_COM, home.Home());
+    ASSERT_TRUE(sim.Started());
+    const struct {
+        const char* name;
+        const char* text;
+    } files[] = {
+        {"empty.px", ""},
+        {"garbage.px", "\x01\x02 some bytes\r\n\xff\xfe,,\r\n"},
+        {"signals.seq", "[Name0]\r\nMetall\r\n[Samples0]\r\n1,2,3,4\r\n"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(WriteFileAtomic(Path(f.name), f.text));
+        for (const char* verb : {"write", "show"}) {
+            const CliResult r = Run(Port() + "params " + verb + " " + Path(f.name), "administrator");
+            EXPECT_EQ(r.code, 1) << verb;
+            EXPECT_NE(r.err.find(std::string("ptconsole-cli params ") + verb + ": " + Path(f.name) +
+                                 " is not a parameter file"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_TRUE(r.out.empty()) << r.out;
+        }
+    }
+    const json dump = sim.StopAndDump();
+    EXPECT_TRUE(dump["writes"].empty());
+    EXPECT_TRUE(dump["received"].empty()) << dump["received"].dump();
+}
+
+// Reads change nothing on the unit, so a read spoiled on the line is repeated:
+// a line that drops every 9th answer and spoils every 13th frame still gives
+// the unit's complete, correct set.
+TEST_F(ParamsCli, LossyLineStillReadsTheCompleteSet) {
+    const std::string state = Path("unit.json");
+    {
+        SimProcess clean({"--gen", "1"}, SIM_COM, home.Home());
+        ASSERT_TRUE(clean.Started());
+        ASSERT_EQ(Run(Port() + "params read " + Path("clean.px")).code, 0);
+        ASSERT_TRUE(WriteFileAtomic(state, clean.StopAndDump().dump()));
+    }
+    SimProcess lossy({"--gen", "1", "--state", state, "--drop-every", "9", "--corrupt-every", "13"}, SIM_COM, home.Home());
+    ASSERT_TRUE(lossy.Started());
+    const CliResult r = Run(Port() + "params read " + Path("lossy.px"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Text("lossy.px"), Text("clean.px"));
+    const json dump = lossy.StopAndDump();
+    EXPECT_GT(dump["counters"]["corrupted"].get<int>(), 0);
+    EXPECT_GT(dump["counters"]["dropped"].get<int>(), 0);
+}
+
+// The named port is the one used: a write never reaches a unit on another port.
+TEST_F(ParamsCli, NamedPortWithoutUnitFailsWithItsNumber) {
+    SimProcess sim({"--gen", "1"}, SIM_COM, home.Home());
+    ASSERT_TRUE(sim.Started());
+    ASSERT_EQ(Run(Port() + "params read " + Path("a.px")).code, 0);
+    const CliResult r = Run("--port 9 params write " + Path("a.px") + " --all", "administrator");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("ptconsole-cli params: COM9 does not exist"), std::string::npos) << r.err;
+    const json dump = sim.StopAndDump();
+    EXPECT_TRUE(dump["writes"].empty()) << dump["writes"].dump();
+}
+
 TEST_F(ParamsCli, InstallerWriteRefusedOnceAndLoweringRefusal) {
     {
         SimProcess sim({"--gen", "1"}, SIM_COM, home.Home());
@@ -331,8 +436,7 @@ TEST_F(ParamsCli, ShowByPageFromTheFileAndFromTheUnit) {
     ASSERT_EQ(Run(Port() + "params read " + Path("a.px")).code, 0);
     const std::string window = "22:00-06:00";  // the controller's BCD window as the technician reads it
 
-    // From the file: loaded with the offline firmware version, whose defaults
-    // replace the lowering windows; output 1's mode byte is no default.
+    // From the file: its values and rights as they stand.
     const CliResult anyone = Run(Port() + "params show " + Path("a.px"));
     ASSERT_EQ(anyone.code, 0) << anyone.err;
     EXPECT_EQ(anyone.out.rfind("page 1: Freigabesignal (FS)\n", 0), 0u) << anyone.out;

@@ -68,8 +68,13 @@ TasciiError DecodeAscii(const std::string& line, const std::string& prefix, int 
     out.cmd = cmd;
     out.length = HexPair(line[6], line[7]);
     out.payload.clear();
-    for (size_t i = 0; i < out.length && 9 + 2 * i < line.size(); ++i)
+    // Only whole digit pairs before the carriage return are payload: a lone
+    // last digit must not be paired with the CR.
+    size_t end = line.size();
+    if (line[end - 1] == static_cast<char>(CR)) --end;
+    for (size_t i = 0; i < out.length && 9 + 2 * i < end; ++i)
         out.payload.push_back(HexPair(line[8 + 2 * i], line[9 + 2 * i]));
+    if (out.payload.size() < out.length) return TasciiError::ShortPayload;
     return TasciiError::None;
 }
 

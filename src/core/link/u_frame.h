@@ -35,14 +35,17 @@ uint8_t AsciiChecksum(const std::string& line);
 // A complete text frame with its final carriage return.
 std::string EncodeAscii(const std::string& prefix, uint8_t cmd, const uint8_t* payload, size_t n);
 
-enum class TasciiError { None, TooShort, NoHeader, WrongCommand, BadChecksum };
+// ShortPayload: the line holds fewer whole payload pairs than its length field
+// promises (a lone digit before the carriage return is no pair).
+enum class TasciiError { None, TooShort, NoHeader, WrongCommand, BadChecksum, ShortPayload };
 struct TasciiFrame {
     uint8_t cmd = 0;
     uint8_t length = 0;
     std::vector<uint8_t> payload;  // length bytes, as far as the line holds them
 };
 // Checks a received line (carriage return included) in the order the program
-// reports faults: too short (8 characters or fewer), prefix, command, checksum.
+// reports faults: too short (8 characters or fewer), prefix, command,
+// checksum, payload shorter than the length field.
 // expectedCmd < 0 skips the command check (the device side parses requests).
 TasciiError DecodeAscii(const std::string& line, const std::string& prefix, int expectedCmd, TasciiFrame& out);
 

@@ -88,7 +88,7 @@ bool Tproto::NoRetry(int header) const {
 
 bool Tproto::Transceive(int mode, int header) {
     bool ok = Attempt(mode, header);
-    for (int n = 0; !ok && n < 10 && !NoRetry(header); ++n) {
+    for (int n = 0; !ok && n < PROTO_RETRIES && !NoRetry(header); ++n) {
         Log("Tproto.transceive: no answer received for CMD=" + std::to_string(cmd) + ", retry nr.: " + std::to_string(n));
         ok = Attempt(mode, header);
     }
@@ -240,6 +240,7 @@ void Tproto::PullIntoRing() {
 }
 
 bool Tproto::receive_ascii(int a, Ttimeout t) {
+    LastReceiveTimedOut = false;
     if (t.count() == 0) return true;
     const bool ui = OnUiThread();
     auto deadline = Clock().SteadyNow() + t;
@@ -257,6 +258,7 @@ bool Tproto::receive_ascii(int a, Ttimeout t) {
         if (!complete) WaitForInput(deadline);
     }
     if (!complete) {
+        LastReceiveTimedOut = true;
         TimeoutLog(AsciiTimeoutLogCount, "Tproto.receive_ascii: timeout!", "Tproto.receive_ascii: timeout log limit reached");
         return false;
     }
@@ -281,12 +283,11 @@ bool Tproto::HandleFrameAnswer(int a, const std::string& line) {
     case frame::TasciiError::BadChecksum:
         Log("Tproto.receive_ascii: received string: wrong checksum!");
         return false;
-    case frame::TasciiError::None: break;
-    }
-    if (f.payload.size() < f.length) {
+    case frame::TasciiError::ShortPayload:
         // The length field promises more than the line carries: the rest would be stale bytes.
-        Log("Tproto.receive_ascii: received string: too short (< 9)!");
+        Log("Tproto.receive_ascii: received string: payload shorter than its length field!");
         return false;
+    case frame::TasciiError::None: break;
     }
     rec_count = f.length;
     std::copy(f.payload.begin(), f.payload.end(), rec_buffer);
@@ -310,6 +311,26 @@ void Tproto::AfterAnswer(int a, const std::string& line) {
 void Tproto::FlushReceiver() {
     PullIntoRing();
     receiver.Clear();
+}
+
+void Tproto::DrainLine(Ttimeout quiet, Ttimeout limit) {
+    const bool ui = OnUiThread();
+    const auto end = Clock().SteadyNow() + limit;
+    auto quietUntil = Clock().SteadyNow() + quiet;
+    receiver.Clear();
+    Tlink* link = ActiveLink();
+    uint8_t chunk[MAX_READ];
+    for (;;) {
+        if (ui) Dialog().ProcessEvents();
+        const auto now = Clock().SteadyNow();
+        if (now >= end) break;
+        if (link && link->Read(chunk, MAX_READ) > 0) {
+            quietUntil = now + quiet;
+            continue;
+        }
+        if (now >= quietUntil) break;
+        WaitForInput(std::min(quietUntil, end));
+    }
 }
 
 void Tproto::SendText(const std::string& text) {
@@ -337,4 +358,5 @@ bool Tproto::ReceiveLine(std::string& text) {
 void Tproto::Close() {
     if (!UseBluetooth) Rs232().Close();
     Connected = false;
+    ForgetHardwareValues();
 }

@@ -26,6 +26,8 @@ using namespace std::chrono_literals;
 using Ttimeout = std::chrono::milliseconds;
 
 constexpr int PROTO_BUFFER_SIZE = 5001;
+// How often an exchange is repeated after it failed (Transceive, group reads).
+constexpr int PROTO_RETRIES = 10;
 
 // Ring of received characters for the text receiver. No overflow check: more
 // than 5000 unread bytes overwrite the oldest.
@@ -41,6 +43,9 @@ private:
     int rd = 0, wr = 0;
 };
 
+// How opening one named port ended (InitOnly).
+enum class TportResult { Found, Absent, Excluded, Busy, NoAccess, OpenFailed, Silent };
+
 class Tproto {
 public:
     Tproto();
@@ -55,6 +60,14 @@ public:
     uint16_t GetWord(int i) const;
     uint32_t GetLong(int i) const;
     bool Transceive(int mode, int header);
+    // One exchange without the repeats of Transceive: for a request whose
+    // answer starts a stream of frames, where a blind repeat would take a
+    // frame of the running stream for its answer.
+    bool TransceiveOnce(int mode, int header) { return Attempt(mode, header); }
+    // Discards what the unit still sends until the line was quiet for `quiet`
+    // (or `limit` passed): the rest of a stream must not be taken for the
+    // answer of the next request.
+    void DrainLine(Ttimeout quiet, Ttimeout limit);
 
     // --- lower operations
     bool transmit_binary(uint8_t header);
@@ -64,26 +77,38 @@ public:
     bool receive_ascii(int a, Ttimeout t);
     bool transceive_ascii(int h);
     void FlushReceiver();
+    // The last receive_ascii failed because nothing (or no complete line) came in time.
+    bool LastReceiveTimedOut = false;
     void SendText(const std::string& text);
     bool ReceiveLine(std::string& text);
     void Close();
 
     // --- discovery
     bool Init(int port, int baud, int parity, bool search);
+    // The named port and no other: no search, no fallback to the ComPort
+    // setting, which stays as it is. Found when a unit answered there.
+    TportResult InitOnly(int port, int baud, int parity);
+    // The ports the last Init or InitOnly opened or tried to open, in order.
+    std::vector<int> PortsTried;
     bool IsDspPresent(bool log, bool& isPlus);
 
     // --- version and state bookkeeping
     void ClearErrorCodes();
     void ResetErrorStateFlags();
     void ResetFirmwareVersions();
+    // The five hardware texts become "?"; the board values of the last full
+    // hardware answer stay (the forcing and visibility rules read them).
     void ResetHardwareVersions();
+    // Texts and board values: another unit may answer now (new search, closed link).
+    void ForgetHardwareValues();
     void SetOfflineVersionMain(const std::string& v) { OfflineVersionMain = v; }
     void SetOfflineVersionCo(const std::string& v) { OfflineVersionCo = v; }
     // which: 1 main, 0 co-processor. The device's text when a unit is connected, else the offline one.
     std::string GetFirmwareVersion(int which) const;
     // which: 0 main, 1 co-processor; part 2, 3, 4: major, minor, KNr. -1 when unknown.
     int GetVersionPart(int which, int part) const;
-    // 0 IO text, 1..3 its values; 4 PSU, 8 DSP, 12 MB, 16 S likewise. "?" before the first answer.
+    // 0 IO text, 1..3 its values; 4 PSU, 8 DSP, 12 MB, 16 S likewise. "?" before the
+    // first answer; the values (not the texts) outlive ResetHardwareVersions.
     std::string GetHardwareInfo(int index) const;
 
     // --- feature predicates of the controller firmware

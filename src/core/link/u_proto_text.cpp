@@ -59,6 +59,8 @@ bool Tproto::HandleTextAnswer(int a, const std::string& line) {
         break;
     }
     case 12:
+        // A short answer only resets the texts: the board values of the last
+        // full answer stay for the rules that read them (GetHardwareInfo).
         if (line.size() < 11) {
             ResetHardwareVersions();
         } else {
@@ -102,8 +104,10 @@ void Tproto::ResetErrorStateFlags() { MainErrorStateReceived = CoErrorStateRecei
 
 void Tproto::ResetFirmwareVersions() { m_sVersionMain = m_sVersionCo = "?"; }
 
-void Tproto::ResetHardwareVersions() {
-    m_sHwIO = m_sHwPSU = m_sHwDSP = m_sHwMB = m_sHwS = "?";
+void Tproto::ResetHardwareVersions() { m_sHwIO = m_sHwPSU = m_sHwDSP = m_sHwMB = m_sHwS = "?"; }
+
+void Tproto::ForgetHardwareValues() {
+    ResetHardwareVersions();
     hwInfo.reset();
 }
 

@@ -1,6 +1,8 @@
 // Device traffic of a parameter catalogue: reading all items of a side,
 // writing one item, writing all or the changed items.
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "shell/u_dialog.h"
 #include "shell/u_logger.h"
@@ -14,6 +16,8 @@ namespace {
 constexpr uint8_t CMD_READ_DSP = 16, CMD_READ_LIC = 1;
 constexpr uint8_t CMD_WRITE_DSP = 17, CMD_WRITE_LIC = 2;
 constexpr Ttimeout PARA_TIMEOUT{500};
+// Longest wait for the rest of a spoiled read: 255 frames at 38400 baud take under 6 s.
+constexpr Ttimeout DRAIN_LIMIT{10000};
 // An item frame: group, item, rights byte, then at most this many value bytes are taken.
 constexpr int ITEM_HEAD = 3;
 constexpr int MAX_FRAME_VALUE = 6;
@@ -43,34 +47,66 @@ void LetEventsRun() {
 bool Tpara::read() {
     if (!proto) return false;
     Tproto& p = *proto;
-    p.ClearPayload();
-    p.RxTimeout = PARA_TIMEOUT;
-    p.cmd = is_dsp ? CMD_READ_DSP : CMD_READ_LIC;
-    if (!p.Transceive(MODE_ASCII, is_dsp ? HEADER_PC_DSP : HEADER_PC_LIC)) return false;
-    if (p.rec_count < 1) {
-        Log("Tpara.read: ERROR! no item count in the answer");
-        return false;
-    }
-    // The unit now sends this many item frames on its own.
-    const int n = p.GetByte(0);
     TdialogPort& d = Dialog();
-    d.ProgressStart(0, n, tr("Lese Parameter..."));
-    bool error = false;
-    for (int taken = 0; taken < n && !d.ProgressCancelled(); ++taken) {
-        if (!p.receive_ascii(is_dsp ? HEADER_DSP_PC : HEADER_LIC_PC, PARA_TIMEOUT)) {
-            Log("Tpara.read: ERROR!");
-            error = true;
-            break;
+    const int header = is_dsp ? HEADER_PC_DSP : HEADER_PC_LIC;
+    const int answer = is_dsp ? HEADER_DSP_PC : HEADER_LIC_PC;
+    // Reading changes nothing on the unit, so a read spoiled on the line is
+    // repeated; each repeat delivers the same items in the same order, and
+    // what arrived intact in any round counts. Items are known by group and item.
+    std::set<std::pair<int, int>> taken;
+    bool started = false, complete = false, cancelled = false, quiet = true;
+    for (int round = 0; round <= PROTO_RETRIES && !complete && !cancelled; ++round) {
+        if (round > 0) {
+            Log("Tpara.read: repeating the read (" + std::to_string(round) + ")");
+            // The rest of the spoiled round may still be on its way.
+            if (!quiet) p.DrainLine(PARA_TIMEOUT, DRAIN_LIMIT);
         }
-        StoreItemFrame(*this, p);
-        d.ProgressSetPosition(taken + 1);
+        p.ClearPayload();
+        p.RxTimeout = PARA_TIMEOUT;
+        p.cmd = is_dsp ? CMD_READ_DSP : CMD_READ_LIC;
+        if (!p.TransceiveOnce(MODE_ASCII, header)) {
+            quiet = p.LastReceiveTimedOut;
+            continue;
+        }
+        // The count answer is one byte; anything longer is an item frame of a running stream.
+        if (p.rec_count < 1 || p.rec_count >= ITEM_HEAD) {
+            Log("Tpara.read: ERROR! no item count in the answer");
+            quiet = false;
+            continue;
+        }
+        // The unit now sends this many item frames on its own.
+        const int n = p.GetByte(0);
+        if (!started) d.ProgressStart(0, n, tr("Lese Parameter..."));
+        started = true;
+        bool intact = true;
+        quiet = true;
+        for (int frame = 0; frame < n; ++frame) {
+            if (d.ProgressCancelled()) {
+                cancelled = true;
+                break;
+            }
+            if (!p.receive_ascii(answer, PARA_TIMEOUT)) {
+                Log("Tpara.read: ERROR!");
+                intact = false;
+                // A spoiled line is consumed whole, the stream goes on; after a
+                // time-out nothing more comes.
+                if (p.LastReceiveTimedOut) break;
+                quiet = false;
+                continue;
+            }
+            taken.insert({p.GetByte(0), p.GetByte(1)});
+            StoreItemFrame(*this, p);
+            d.ProgressSetPosition(static_cast<int>(std::min<size_t>(taken.size(), static_cast<size_t>(n))));
+        }
+        if (!cancelled && d.ProgressCancelled()) cancelled = true;
+        complete = !cancelled && (intact || taken.size() >= static_cast<size_t>(n));
     }
-    const bool cancelled = d.ProgressCancelled();
-    d.ProgressHide();
+    if (started) d.ProgressHide();
     // After a cancel or an error the rest of the frames may still come: they
     // must not be taken for the answer of the next request.
+    if (cancelled) p.DrainLine(PARA_TIMEOUT, DRAIN_LIMIT);
     p.FlushReceiver();
-    return !cancelled && !error;
+    return complete;
 }
 
 bool Tpara::WriteItem(int slot, int item, const Tvalue& value, uint8_t rights) {

@@ -11,4 +11,6 @@ Tpx710::Tpx710() : dsp(proto), lic(proto) {
 
 bool Tpx710::Connect(int port, int parity, bool search) { return proto.Init(port, 38400, parity, search); }
 
+TportResult Tpx710::ConnectOnly(int port, int parity) { return proto.InitOnly(port, 38400, parity); }
+
 void Tpx710::Disconnect() { proto.Close(); }

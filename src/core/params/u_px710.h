@@ -11,6 +11,9 @@
 
 class Tjob;
 
+// How loading a parameter file ended.
+enum class TparaLoad { Ok, Unreadable, NoParameters };
+
 class Tpx710 {
 public:
     Tpx710();
@@ -18,6 +21,8 @@ public:
     Tpx710& operator=(const Tpx710&) = delete;
 
     bool Connect(int port, int parity, bool search);
+    // Only the named port (a port the user names is the one used).
+    TportResult ConnectOnly(int port, int parity);
     void Disconnect();
     bool IsConnected() const { return dsp.connected || lic.connected; }
     // The DSP's version when a unit is connected, else the offline assumption.
@@ -33,13 +38,19 @@ public:
     // The parameter file: DSP items first, then the controller's. False when
     // it cannot be written (the previous file then stays as it was).
     bool ParaSaveToFile(const std::string& fileName);
-    // Reads a parameter file into both catalogues and applies the defaults for
-    // the firmware version text. A file that cannot be read changes nothing.
+    // Reads a parameter file into both catalogues and applies the defaults.
+    // version: the firmware that wrote the file ("NN.NN.NN"), or "-1" (or any
+    // text not 8 long) when it is unknown, as for every ".px"; never the
+    // connected unit's firmware. A file that cannot be read or holds no
+    // parameter line changes nothing and is refused.
+    TparaLoad LoadParameterFile(const std::string& fileName, const std::string& version);
     bool ParaLoadFromFile(const std::string& fileName, const std::string& version);
     // Inserts the default entries that firmware with third version field v
-    // does not know; v = -1 inserts all of them.
+    // does not know, over what the catalogue holds. v = -1 (firmware
+    // unknown): every entry whose item holds no valid value, and only those.
     void ApplyDefaults(int v);
-    // The same for the connected unit's main firmware (before a configuration file is written).
+    // The same for the connected unit's main firmware (before a configuration
+    // file is written): up to x.09 all entries, unknown as v = -1.
     void ApplyDefaultsForDevice();
     void InsertItem(bool is_dsp, int slot, const Tvalue& value, uint8_t rights, int item);
     // 0 no access, 1 read only, 2 full access for access level 0..3.
@@ -50,6 +61,9 @@ public:
     Tproto proto;
     Tdsp dsp;
     Tlic lic;
+    // Items the last TransmitParameters selected for writing on both sides
+    // (0: the unit already held every value).
+    int LastSelected = 0;
     // The user declined to go online while offline windows were open.
     bool StayOffline = false;
     // The polling job, paused around parameter traffic; set by whoever creates it.

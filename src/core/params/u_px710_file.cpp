@@ -90,40 +90,69 @@ bool Tpx710::ParaSaveToFile(const std::string& fileName) {
     return true;
 }
 
-bool Tpx710::ParaLoadFromFile(const std::string& fileName, const std::string& version) {
+TparaLoad Tpx710::LoadParameterFile(const std::string& fileName, const std::string& version) {
     std::string text;
-    // Read first: a file that cannot be read must not cost the values in the
-    // catalogues. A folder would read as an empty file.
+    // Read and parse first: a file that cannot be read, or that holds no
+    // parameter line (garbage, empty, another kind of file), must not cost
+    // the values in the catalogues. A folder would read as an empty file.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fileName, ec) || !ReadWholeFile(fileName, text)) {
         Log("Tpx710.ParaLoadFromFile: cannot read " + fileName);
-        return false;
+        return TparaLoad::Unreadable;
     }
-    dsp.para.ClearValid();
-    lic.para.ClearValid();
+    std::vector<std::vector<int>> lines;
     std::vector<int> n;
     for (std::string line : SplitText(text, '\n', false, false)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!ParseFileLine(line, n)) continue;
+        if (ParseFileLine(line, n)) lines.push_back(n);
+    }
+    if (lines.empty()) {
+        Log("Tpx710.ParaLoadFromFile: no parameter line in " + fileName);
+        return TparaLoad::NoParameters;
+    }
+    dsp.para.ClearValid();
+    lic.para.ClearValid();
+    for (const std::vector<int>& l : lines) {
         Tvalue value{};
-        for (size_t i = 3; i < std::min(n.size(), FILE_NUMBERS); ++i) value[i - 3] = static_cast<uint8_t>(n[i] & 0xFF);
-        Tpara& para = Catalogue(n[0] < FIRST_LIC_GROUP);
-        para.insert_para(para.FindGroup(n[0]), n[1], value, static_cast<uint8_t>(n[2] & 0xFF));
+        for (size_t i = 3; i < std::min(l.size(), FILE_NUMBERS); ++i) value[i - 3] = static_cast<uint8_t>(l[i] & 0xFF);
+        Tpara& para = Catalogue(l[0] < FIRST_LIC_GROUP);
+        para.insert_para(para.FindGroup(l[0]), l[1], value, static_cast<uint8_t>(l[2] & 0xFF));
     }
     ApplyDefaults(DefaultsVersion(version));
-    return true;
+    return TparaLoad::Ok;
+}
+
+bool Tpx710::ParaLoadFromFile(const std::string& fileName, const std::string& version) {
+    return LoadParameterFile(fileName, version) == TparaLoad::Ok;
 }
 
 void Tpx710::ApplyDefaults(int v) {
-    if (v != -1 && v >= PT_BUILD_NUMBER) return;
+    if (v == -1) {
+        // Firmware unknown: nothing says which parameters it lacks, so only an
+        // item that nobody delivered takes its default; a value and rights
+        // the catalogue holds are never replaced.
+        for (const TdefaultPara& e : DefaultParas().Entries()) {
+            const Tpara_item* it = Catalogue(e.is_dsp != 0).Item(e.slot, e.item);
+            if (it && it->valid != 1) InsertItem(e.is_dsp != 0, e.slot, e.value, e.rights, e.item);
+        }
+        return;
+    }
+    if (v >= PT_BUILD_NUMBER) return;
     for (const TdefaultPara& e : DefaultParas().Entries())
-        if (v == -1 || e.introduced > v) InsertItem(e.is_dsp != 0, e.slot, e.value, e.rights, e.item);
+        if (e.introduced > v) InsertItem(e.is_dsp != 0, e.slot, e.value, e.rights, e.item);
 }
 
 void Tpx710::ApplyDefaultsForDevice() {
-    // Main firmware up to x.09 (or unknown) reports none of the table's parameters.
-    if (proto.GetVersionPart(0, 3) > 9) ApplyDefaults(proto.GetVersionPart(0, 4));
-    else ApplyDefaults(-1);
+    const int minor = proto.GetVersionPart(0, 3);
+    if (minor > 9) {
+        ApplyDefaults(proto.GetVersionPart(0, 4));
+    } else if (minor >= 0) {
+        // Main firmware up to x.09 reports none of the table's parameters.
+        for (const TdefaultPara& e : DefaultParas().Entries())
+            InsertItem(e.is_dsp != 0, e.slot, e.value, e.rights, e.item);
+    } else {
+        ApplyDefaults(-1);
+    }
 }
 
 void Tpx710::InsertItem(bool is_dsp, int slot, const Tvalue& value, uint8_t rights, int item) {

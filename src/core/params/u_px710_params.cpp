@@ -54,6 +54,7 @@ bool Tpx710::TransmitSides(bool all) {
     if (dsp.connected) {
         Log("Tpx710.TransmitParameters: dsp.connected: True");
         r = dsp.para.WriteAll(all, true);
+        if (r > 0) LastSelected += r;
         // A failed DSP write (-1) does not fail the transfer; the controller still gets its part.
         if (r > 0 && !dsp.StoreParameters()) return false;
     } else {
@@ -61,7 +62,9 @@ bool Tpx710::TransmitSides(bool all) {
     }
     if (lic.connected) {
         Log("Tpx710.TransmitParameters: lic.connected: True");
-        if (lic.para.WriteAll(all, false) == -1) return false;
+        const int n = lic.para.WriteAll(all, false);
+        if (n == -1) return false;
+        LastSelected += n;
         if (proto.SupportsCommitCommand()) lic.Commit();
     } else {
         Log("Tpx710.TransmitParameters: lic.connected: False");
@@ -72,6 +75,7 @@ bool Tpx710::TransmitSides(bool all) {
 
 bool Tpx710::TransmitParameters(bool all) {
     proto.NoPermissionShown = false;
+    LastSelected = 0;
     // Without a controller there is nobody to tell the level (and every try would be retried).
     if (lic.connected) {
         TjobPause pause(job);

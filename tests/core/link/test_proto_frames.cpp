@@ -245,17 +245,45 @@ TEST_F(ProtoFixture, AsciiAnswerChecksAndQuietCommands) {
 }
 
 TEST_F(ProtoFixture, AsciiAnswerShorterThanItsLengthFieldIsRefused) {
-    // Length field 5, but only two payload pairs: the rest would be stale bytes.
-    std::string line = "ca000D050102\r";
-    const std::string sum = frame::HexByte(frame::AsciiChecksum(line));
-    line[2] = sum[0];
-    line[3] = sum[1];
-    link.responder = [&](const Bytes&) { return std::vector<Bytes>{ScriptLink::Text(line)}; };
-    connected = false;
-    proto.ClearPayload();
-    proto.RxTimeout = 20ms;
-    proto.cmd = 13;
-    EXPECT_FALSE(proto.Transceive(MODE_ASCII, HEADER_PC_LIC));
+    // A line with a valid checksum whose length field promises more than the
+    // line carries: the rest would be stale bytes. A lone last digit must not
+    // be paired with the carriage return.
+    auto withSum = [](std::string line) {
+        const std::string sum = frame::HexByte(frame::AsciiChecksum(line));
+        line[2] = sum[0];
+        line[3] = sum[1];
+        return line;
+    };
+    struct Case { std::string line; frame::TasciiError e; };
+    const std::vector<Case> cases = {
+        {withSum("ca000D050102\r"), frame::TasciiError::ShortPayload},     // two pairs of five
+        {withSum("ca000D03010203\r"), frame::TasciiError::None},           // exactly three
+        {withSum("ca000D0301020\r"), frame::TasciiError::ShortPayload},    // odd digits: 2.5 pairs
+        {withSum("ca000D0201020\r"), frame::TasciiError::None},            // a spare digit beyond the length
+        {withSum("ca000D0101"), frame::TasciiError::None},                  // no carriage return at all
+        {withSum("ca000D020102030405060708090A0B0C\r"), frame::TasciiError::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        frame::TasciiFrame f;
+        ASSERT_EQ(frame::DecodeAscii(c.line, "ca", 13, f), c.e);
+        if (c.e == frame::TasciiError::None) {
+            EXPECT_EQ(f.payload.size(), f.length);
+            for (size_t i = 0; i < f.payload.size(); ++i) EXPECT_EQ(f.payload[i], uint8_t(i + 1));
+        }
+        LogCapture log;
+        link.responder = [&](const Bytes&) { return std::vector<Bytes>{ScriptLink::Text(c.line)}; };
+        connected = false;
+        proto.ClearPayload();
+        proto.RxTimeout = 20ms;
+        proto.cmd = 13;
+        const bool complete = c.line.back() == '\r';
+        EXPECT_EQ(proto.Transceive(MODE_ASCII, HEADER_PC_LIC), c.e == frame::TasciiError::None && complete);
+        if (c.e == frame::TasciiError::ShortPayload) {
+            EXPECT_TRUE(log.Contains("Tproto.receive_ascii: received string: payload shorter than its length field!"));
+            EXPECT_FALSE(log.Contains("Tproto.receive_ascii: received string: too short (< 9)!"));
+        }
+    }
 }
 
 TEST_F(ProtoFixture, AsciiLinesStayInRingForNextCall) {

@@ -80,9 +80,23 @@ TEST_F(TextFixture, HardwareTexts) {
     EXPECT_TRUE(log.Contains("Hardware S:   13.14.255"));
     ASSERT_TRUE(Ask(HEADER_NVMM, CMD_NVMM, "nvmm: 01 ZZ 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\r"));
     EXPECT_EQ(proto.GetHardwareInfo(0), "1.NA.3");
-    ASSERT_TRUE(Ask(HEADER_NVMM, CMD_NVMM, "nvmm: 1\r"));
-    EXPECT_EQ(proto.GetHardwareInfo(0), "?");
-    EXPECT_EQ(proto.GetHardwareInfo(1), "?");
+    ASSERT_TRUE(Ask(HEADER_NVMM, CMD_NVMM, "nvmm read addr=10 len=10: 01 02 05 04 05 06 07 08 09 0A 0B 0C 0D 0E FF\r"));
+    // A short answer and a reset clear the texts; the board values of the last
+    // full answer stay for the rules that read them (IO board variant 5).
+    for (bool shortAnswer : {true, false}) {
+        SCOPED_TRACE(shortAnswer ? "short answer" : "reset");
+        if (shortAnswer) ASSERT_TRUE(Ask(HEADER_NVMM, CMD_NVMM, "nvmm: 1\r"));
+        else proto.ResetHardwareVersions();
+        EXPECT_EQ(proto.GetHardwareInfo(0), "?");
+        EXPECT_EQ(proto.m_sHwIO, "?");
+        EXPECT_EQ(proto.m_sHwS, "?");
+        EXPECT_EQ(proto.GetHardwareInfo(3), "5");
+        EXPECT_EQ(proto.GetHardwareInfo(11), "9");
+    }
+    // Closing the link may leave another unit to answer next: the values go too.
+    proto.Close();
+    EXPECT_EQ(proto.GetHardwareInfo(3), "?");
+    EXPECT_EQ(proto.GetHardwareInfo(11), "?");
 }
 
 TEST_F(TextFixture, ErrorStatesReachTheErrorDisplay) {

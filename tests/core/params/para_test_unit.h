@@ -64,6 +64,9 @@ public:
     bool garbleAll = false;
     std::vector<Request> requests;
     std::function<void(const Request&)> onRequest;
+    // Sees the frames of every read (count first) before they go out: a test
+    // spoils or removes some, as a bad line would.
+    std::function<void(const Request&, std::vector<Bytes>&)> onRead;
 
     std::vector<Bytes> Respond(const Bytes& raw) {
         const Request r = Parse(raw);
@@ -92,9 +95,19 @@ public:
 
 private:
     static Bytes Garbage() { return ScriptLink::Text("zz0000\r"); }
+
+public:
+    // The frame with a wrong checksum.
+    static Bytes Spoiled(Bytes frame) {
+        frame[2] = frame[2] == '0' ? '1' : '0';
+        return frame;
+    }
+
+private:
     std::vector<Bytes> Read(const Request& r, const std::vector<Bytes>& items, std::optional<int> count) {
         std::vector<Bytes> out{Answer(r.prefix, r.cmd, {static_cast<uint8_t>(count.value_or(int(items.size())))})};
         for (const Bytes& item : items) out.push_back(Answer(r.prefix, r.cmd, item));
+        if (onRead) onRead(r, out);
         return out;
     }
     std::vector<Bytes> Write(const Request& r) {

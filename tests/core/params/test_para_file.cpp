@@ -200,34 +200,106 @@ TEST_F(ParaFile, VersionTextDecidesTheDefaults) {
         {"01.25.00", 92},  // everything after the first firmware
         {"01.25.29", 27}, {"01.25.30", 10}, {"01.25.31", 5}, {"01.25.53", 5}, {"01.25.54", 0}, {"01.25.99", 0},
     };
-    const std::string empty = Write("empty.px", "");
+    // No controller line: every entry the version selects is inserted.
+    const std::string dspOnly = Write("dsp.px", "1,1,15,10,0,0,0,0,0,\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
-        ASSERT_TRUE(px->ParaLoadFromFile(empty, c.version));
-        EXPECT_TRUE(Valid(px->dsp.para).empty());
+        ASSERT_TRUE(px->ParaLoadFromFile(dspOnly, c.version));
+        EXPECT_EQ(Valid(px->dsp.para), (std::vector<std::pair<int, int>>{{1, 1}}));
         EXPECT_EQ(Valid(px->lic.para).size(), c.inserted);
     }
-    ASSERT_TRUE(px->ParaLoadFromFile(empty, "01.25.31"));
+    ASSERT_TRUE(px->ParaLoadFromFile(dspOnly, "01.25.31"));
     EXPECT_EQ(Valid(px->lic.para), (std::vector<std::pair<int, int>>{{8, 6}, {8, 7}, {8, 8}, {8, 9}, {8, 10}}));
 }
 
-TEST_F(ParaFile, DefaultsOverwriteTheFileValues) {
+TEST_F(ParaFile, KnownFirmwareDefaultsReplaceTheFileValuesUnknownOnlyFillGaps) {
+    // Table entries: 108/11 (introduced 30, default 1), 106/6 (0, default 1),
+    // 101/13 (30, default 0), 107/10 (1, default 2), 108/1 (0, default 1);
+    // 106/3 is in no entry.
     const std::string path = Write("old.px",
                                    "108,11,3,0,0,0,0,0,0,\r\n"
                                    "106,6,3,0,0,0,0,0,0,\r\n"
-                                   "106,3,3,9,0,0,0,0,0,\r\n");
+                                   "106,3,3,9,0,0,0,0,0,\r\n"
+                                   "101,13,7,34,48,6,0,0,0,\r\n");
+    struct Case {
+        const char* version;
+        uint8_t v8_11, r8_11;  // 108/11
+        uint8_t v6_6, r6_6;    // 106/6
+        uint8_t v1_13, r1_13;  // 101/13
+    };
+    const Case cases[] = {
+        // Unknown firmware (every ".px"): the file's values and rights stand.
+        {"-1", 0, 3, 0, 3, 34, 7},
+        {"?", 0, 3, 0, 3, 34, 7},
+        // Firmware 29 knows neither 108/11 nor 101/13: their defaults replace the file's; 106/6 it knows.
+        {"01.25.29", 1, 15, 0, 3, 0, 15},
+        {"01.25.00", 1, 15, 0, 3, 0, 15},
+        {"01.25.30", 0, 3, 0, 3, 34, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        ASSERT_TRUE(px->ParaLoadFromFile(path, c.version));
+        EXPECT_EQ(Lic(8, 11).value, V({c.v8_11}));
+        EXPECT_EQ(Lic(8, 11).rights, c.r8_11);
+        EXPECT_EQ(Lic(6, 6).value, V({c.v6_6}));
+        EXPECT_EQ(Lic(6, 6).rights, c.r6_6);
+        EXPECT_EQ(Lic(1, 13).value[0], c.v1_13);
+        EXPECT_EQ(Lic(1, 13).rights, c.r1_13);
+        EXPECT_EQ(Lic(6, 3).value, V({9})) << "not in the table: as the file says";
+        EXPECT_EQ(Lic(6, 3).rights, 3);
+        const bool unknown = std::string(c.version).size() != 8;
+        // Unknown: what the file did not deliver takes its default. Known: only
+        // what that firmware does not have (107/10 is newer than 00, 108/1 is not).
+        EXPECT_EQ(Lic(8, 1).valid, unknown);
+        EXPECT_EQ(Lic(7, 10).valid, unknown || c.version == std::string("01.25.00"));
+        if (unknown) {
+            EXPECT_EQ(Lic(7, 10).value, V({2}));
+            EXPECT_EQ(Lic(6, 13).value, V({1}));
+            EXPECT_EQ(Lic(8, 1).value, V({1}));
+            EXPECT_EQ(Lic(8, 1).rights, 15);
+        }
+    }
     ASSERT_TRUE(px->ParaLoadFromFile(path, "-1"));
-    EXPECT_EQ(Lic(8, 11).value, V({1}));
-    EXPECT_EQ(Lic(8, 11).rights, 15);
-    EXPECT_EQ(Lic(6, 6).value, V({1}));
-    EXPECT_EQ(Lic(6, 3).value, V({9})) << "not in the table: as the file says";
-    EXPECT_EQ(Lic(6, 3).rights, 3);
-    EXPECT_EQ(Lic(7, 10).value, V({2}));
-    EXPECT_EQ(Lic(6, 13).value, V({1}));
-    EXPECT_EQ(Lic(8, 1).value, V({1}));
-    size_t ones = 0;
-    for (auto [s, i] : Valid(px->lic.para)) ones += Lic(s, i).value[0] != 0;
-    EXPECT_EQ(ones, 6u) << "the five defaults of 1 and 2, and the file's own value";
+    EXPECT_EQ(Valid(px->lic.para).size(), 103u + 1u) << "the file's four lines, 100 defaults for the rest";
+}
+
+TEST_F(ParaFile, SavedUnitFileLoadsBackUnchangedWithUnknownFirmware) {
+    // A unit's full set saved and loaded as a ".px" (version unknown) is the unit's set again.
+    for (const TdefaultPara& e : DefaultParas().Entries())
+        Put(px->lic.para, e.slot, e.item, V({uint8_t(e.value[0] + 5), 1}), 6);
+    FillCatalogues();
+    const std::string path = Path("unit.px");
+    ASSERT_TRUE(px->ParaSaveToFile(path));
+    UnitFixture other;
+    ASSERT_TRUE(other.px->ParaLoadFromFile(path, "-1"));
+    ASSERT_TRUE(other.px->ParaSaveToFile(Path("again.px")));
+    EXPECT_EQ(Text(Path("again.px")), Text(path));
+}
+
+TEST_F(ParaFile, FileWithoutParameterLinesIsRefusedAndChangesNothing) {
+    FillCatalogues();
+    Dsp(1, 3).value[0] = 99;  // an edit not yet written
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"empty.px", ""},
+        {"blank.px", "\r\n\r\n"},
+        {"garbage.px", "\x7f" "ELF\x02\x01\x01 binary junk,,,\n\xff\xfe"},
+        {"signals.seq", "[Name0]\r\nMetall=\r\n[Samples0]\r\n1,2,3,\r\n"},
+        {"short.px", "1,1,15,10,0,0,\r\n"},  // six numbers: no parameter line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.text);
+        EXPECT_EQ(px->LoadParameterFile(path, "-1"), TparaLoad::NoParameters);
+        EXPECT_FALSE(px->ParaLoadFromFile(path, "01.25.00"));
+        EXPECT_EQ(Valid(px->dsp.para), (std::vector<std::pair<int, int>>{{1, 2}, {1, 3}, {6, 4}}));
+        EXPECT_EQ(Dsp(1, 3).value[0], 99);
+        EXPECT_EQ(Valid(px->lic.para).size(), 5u) << "and no defaults";
+        EXPECT_TRUE(log.Contains("Tpx710.ParaLoadFromFile: no parameter line in " + path));
+    }
+    EXPECT_EQ(px->LoadParameterFile(Path("missing.px"), "-1"), TparaLoad::Unreadable);
 }
 
 TEST_F(ParaFile, DefaultsForTheConnectedFirmware) {
@@ -243,6 +315,15 @@ TEST_F(ParaFile, DefaultsForTheConnectedFirmware) {
         px->proto.m_sVersionMain = c.main;
         px->ApplyDefaultsForDevice();
         EXPECT_EQ(Valid(px->lic.para).size(), c.inserted);
+    }
+    // What the unit delivered: kept while its firmware is unknown, replaced up to x.09.
+    for (auto [main, kept] : {std::pair{"?", true}, {"01.09.40a", false}}) {
+        px->lic.para.ClearValid();
+        Put(px->lic.para, 7, 10, V({5}), 6);
+        px->proto.m_sVersionMain = main;
+        px->ApplyDefaultsForDevice();
+        EXPECT_EQ(Lic(7, 10).value[0], kept ? 5 : 2) << main;
+        EXPECT_EQ(Lic(7, 10).rights, kept ? 6 : 15) << main;
     }
 }
 

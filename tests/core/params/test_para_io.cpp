@@ -70,15 +70,63 @@ TEST_F(ParaIo, ItemFramesTakeAtMostSixValueBytesAndTheLowRightsNibble) {
     EXPECT_EQ(dialog.positions, (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
-TEST_F(ParaIo, MissingItemFrameFailsTheReadAndKeepsWhatCame) {
+TEST_F(ParaIo, ReadThatKeepsLackingAFrameFailsAfterTheRepeatsAndKeepsWhatCame) {
     unit.licCount = 3;
     unit.licItems = {{101, 1, 15, 1}};
     EXPECT_FALSE(px->ReadParameters());
     EXPECT_TRUE(Lic(1, 1).valid);
     EXPECT_TRUE(log.Contains("Tpara.read: ERROR!"));
+    EXPECT_EQ(unit.Commands(1).size(), size_t(1 + PROTO_RETRIES)) << "the read and its repeats, no more";
     ASSERT_EQ(dialog.Messages().size(), 1u);
     EXPECT_EQ(dialog.Messages()[0].text, "Fehler beim Auslesen der Parameter.");
     EXPECT_EQ(dialog.Messages()[0].caption, "Hinweis");
+}
+
+TEST_F(ParaIo, ReadSpoiledOnTheLineIsRepeatedAndCompletedFromTheRepeats) {
+    const std::vector<Bytes> items = {{1, 1, 15, 11}, {1, 3, 15, 13}, {3, 4, 15, 34}, {4, 4, 15, 44}, {6, 4, 15, 64}};
+    struct Case {
+        const char* what;
+        // frames (0 = the count) spoiled in read round r; -1 drops the round's every frame
+        std::vector<std::vector<int>> spoiled;
+        size_t requests;
+    };
+    const Case cases[] = {
+        // A blind repeat would take the next item frame for the count and stop early.
+        {"count spoiled, the stream follows", {{0}}, 2},
+        {"one item spoiled", {{3}}, 2},
+        {"first and last item spoiled", {{1, 5}}, 2},
+        {"a different item in every round: the rounds together are complete", {{1}, {2}}, 2},
+        {"no answer at all in the first round", {{-1}}, 2},
+        {"spoiled three rounds in a row", {{2}, {2}, {0}}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unit.requests.clear();
+        unit.dspItems = items;
+        int round = 0;
+        unit.onRead = [&](const Request&, std::vector<Bytes>& frames) {
+            const int r = round++;
+            if (r >= int(c.spoiled.size())) return;
+            for (int f : c.spoiled[size_t(r)]) {
+                if (f < 0) frames.clear();
+                else frames[size_t(f)] = FakeUnit::Spoiled(frames[size_t(f)]);
+            }
+        };
+        dialog.starts.clear();
+        ASSERT_TRUE(px->dsp.para.read());
+        EXPECT_EQ(unit.Commands(16).size(), c.requests);
+        for (const Bytes& it : items) {
+            const Tpara_item& item = Dsp(px->dsp.para.FindGroup(it[0]), it[1]);
+            EXPECT_TRUE(item.valid) << int(it[0]) << "/" << int(it[1]);
+            EXPECT_EQ(item.value, V({it[3]}));
+        }
+        EXPECT_EQ(dialog.starts.size(), 1u) << "one progress window for the whole read";
+        // Nothing of a spoiled round is left for the next exchange.
+        unit.onRead = nullptr;
+        unit.dspItems.clear();
+        EXPECT_TRUE(px->dsp.para.read());
+    }
+    EXPECT_TRUE(dialog.Messages().empty());
 }
 
 TEST_F(ParaIo, CancelStopsTheReadAndDropsTheFramesStillComing) {
@@ -277,6 +325,11 @@ TEST_F(ParaIo, IoBoardVariantDecidesTheRequestLogic) {
         Put(px->lic.para, 5, 14, V({1}));
         ASSERT_TRUE(px->TransmitParameters(false));
         EXPECT_EQ(Lic(5, 14).value[0], c.expected);
+        // The texts reset (as after a firmware update): the board's variant still counts.
+        px->proto.ResetHardwareVersions();
+        Put(px->lic.para, 5, 14, V({1}));
+        ASSERT_TRUE(px->TransmitParameters(false));
+        EXPECT_EQ(Lic(5, 14).value[0], c.expected) << "after the texts were reset";
     }
 }
 
