@@ -202,6 +202,28 @@ TEST_F(PortDialog, ComScanFindsTheUnitAndStoresItsPort) {
     EXPECT_TRUE(messages.Messages().empty());
 }
 
+// The unit appears after the program read its port list (a simulator
+// started again, an adapter plugged in): the list and the scan see it.
+TEST_F(PortDialog, ListAndComScanSeeAUnitThatCameAfterTheStart) {
+    PtyPair silent;
+    Register(2, silent.Slave(), "Test UART");
+    UsePorts();
+    Setting().ComPort = 2;
+    SimProcess sim({"--gen", "2"}, 5, home.Home());
+    ASSERT_TRUE(sim.Started());
+    Tcom_form dlg(&main, px);
+    int port = 2;
+    bool listed = false;
+    WhenShown([&] {
+        listed = Radio("rbCom5") != nullptr;
+        Press("btnAuto");
+    });
+    EXPECT_EQ(dlg.SelectPort(port), IDCANCEL);
+    EXPECT_TRUE(listed) << "the list shows the ports of the program start only";
+    EXPECT_EQ(Setting().ComPort, 5) << "the scan did not find the unit";
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
 TEST_F(PortDialog, ComScanWithoutAnswerSaysSo) {
     PtyPair silent;
     Register(3, silent.Slave(), "Test UART");
