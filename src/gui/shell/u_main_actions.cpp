@@ -12,6 +12,7 @@
 #include "u_com.h"
 #include "u_errors.h"
 #include "shell/u_logger.h"
+#include "shell/u_misc.h"
 #include "u_main.h"
 #include "u_offline.h"
 #include "u_prog_setting.h"
@@ -153,7 +154,13 @@ void Tmain_form::ChangePort() {
             px->Connect(chosen, 0, false);
             px->dsp.connected = false;
             px->lic.connected = false;
-            control->process_update();
+            // Reported here, like the polling job's call: nothing may unwind
+            // through the event loop or leave the job paused.
+            try {
+                control->process_update();
+            } catch (const std::exception& e) {
+                ReportException("Tmain_form.ChangePort", e.what());
+            }
         }
     }
     setEnabled(true);
