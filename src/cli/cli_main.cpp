@@ -12,18 +12,42 @@
 
 namespace {
 void Usage(std::ostream& out) {
-    out << "usage: ptconsole-cli [--port N] [--offline] [--yes|--no] COMMAND [ARGS]\n"
+    out << "usage: ptconsole-cli [OPTIONS] COMMAND [ARGS]\n"
+           "The options below come before the command; what follows the command is its own.\n"
+           "options:\n"
+           "  --port N    the COM port of the unit, 1..256 (0 names the Bluetooth link, which the command\n"
+           "              line does not offer). Binding: only that port is used; without --port\n"
+           "              the unit is searched as at the program start.\n"
+           "  --offline   work on files alone, without a unit and without a login\n"
+           "  --yes       answer every question yes (also the ones whose default is no)\n"
+           "  --no        answer every question no\n"
+           "  --help, -h  this text\n"
            "commands:\n"
-           "  ports       list the COM ports\n"
+           "  ports       list the COM ports with device, name and state\n"
            "  identify    find the unit, identify it and print its versions and states\n"
-           "  passwd      --level N [--table FILE]: set the password of access level N\n"
+           "  passwd      --level N [--table FILE [--create]]: set the password of access level N\n"
+           "              (from PTCONSOLE_NEW_PASSWORD or asked twice on the terminal)\n"
            "  params      read FILE.px: save the parameters of a PX710 in a file\n"
            "              write FILE.px [--all]: write the changed (or all) parameters of a file\n"
            "              show [FILE.px]: list the parameters of the file or the unit by page\n"
            "  signals     list [FILE.seq]: the five signal slots of the unit (or of the file)\n"
            "              download FILE.seq: every signal of the unit with its samples into the file\n"
            "              upload FILE.seq: every signal of the file to the unit (the old ones go)\n"
-           "              store SLOT FILE.sig|FILE.wav [--name N --pause MS --gain DB]: one signal\n";
+           "              store SLOT FILE.sig|FILE.wav [--name N] [--pause MS] [--gain DB]: one signal\n"
+           "              default BUTTON: a delivered default signal (FS1.., OS1..) into its slot\n"
+           "              play SLOT|FILE.sig|FILE.wav [--loop [--seconds S]]: on this computer's sound\n"
+           "              output, once or over and over until S seconds or Ctrl+C\n"
+           "              --seq FILE.seq: with --offline, the file that holds the slots\n"
+           "              SLOT: 1..5 or FS (Freigabe), FSB (Freigabe Grün Blinken), OS (Orientierung),\n"
+           "              SS (Sondersignal), QT (Quittierung)\n"
+           "Writing to a unit needs a login: the password from PTCONSOLE_PASSWORD or asked on the\n"
+           "terminal, never an argument. Exit codes: 0 success, 1 failed operation, 2 bad usage.\n"
+           "Every command with examples: docs/cli.md\n";
+}
+
+// Options of the program itself; after the command they are a mistake of order.
+bool IsProgramOption(const std::string& a) {
+    return a == "--port" || a == "--offline" || a == "--yes" || a == "--no";
 }
 
 using Tcommand = int (*)(const TcliOptions&, std::ostream&, std::ostream&);
@@ -48,10 +72,19 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (!command.empty()) {
+            if (a == "--help" || a == "-h") {
+                Usage(std::cout);
+                return 0;
+            }
+            if (IsProgramOption(a)) {
+                std::cerr << "ptconsole-cli: " << a << " is an option of the program: put it before the command ("
+                          << "ptconsole-cli " << a << (a == "--port" ? " N " : " ") << command << " ...)\n";
+                return 2;
+            }
             o.args.push_back(a);
         } else if (a == "--port") {
             if (i + 1 >= argc || !ParsePort(argv[i + 1], o.port)) {
-                std::cerr << "ptconsole-cli: --port needs a number 0..256\n";
+                std::cerr << "ptconsole-cli: --port needs a number 0..256 (0: the Bluetooth link)\n";
                 return 2;
             }
             ++i;
@@ -74,7 +107,8 @@ int main(int argc, char** argv) {
     }
     auto it = commands.find(command);
     if (it == commands.end()) {
-        if (!command.empty()) std::cerr << "ptconsole-cli: unknown command " << command << "\n";
+        std::cerr << "ptconsole-cli: " << (command.empty() ? std::string("a command is missing")
+                                                           : "unknown command " + command) << "\n";
         Usage(std::cerr);
         return 2;
     }

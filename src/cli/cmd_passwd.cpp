@@ -3,6 +3,7 @@
 // terminal without echo; never from the arguments, where every user of the
 // computer could read it in the process list.
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <openssl/crypto.h>
@@ -24,6 +25,7 @@ namespace {
 struct Targs {
     int level = 0;
     std::string table;
+    bool create = false;  // --create: a missing table may be made
 };
 
 // Empty text when the arguments are usable, else what is wrong with them.
@@ -36,6 +38,8 @@ std::string ParseArgs(const std::vector<std::string>& args, Targs& a) {
             a.level = v[0] - '0';
         } else if (args[i] == "--table" && hasValue) {
             a.table = args[++i];
+        } else if (args[i] == "--create") {
+            a.create = true;
         } else {
             return "unexpected argument " + args[i] + " (the password is never an argument)";
         }
@@ -99,19 +103,32 @@ int CmdPasswd(const TcliOptions& o, std::ostream& out, std::ostream& err) {
     Targs a;
     if (std::string why = ParseArgs(o.args, a); !why.empty()) {
         err << "ptconsole-cli passwd: " << why << "\n"
-            << "usage: ptconsole-cli passwd --level 1|2|3 [--table FILE]\n";
+            << "usage: ptconsole-cli passwd --level 1|2|3 [--table FILE [--create]]\n";
         return 2;
     }
     TpasswordTable table;
     std::string text;
     const bool exists = ::access(a.table.c_str(), F_OK) == 0;
+    if (!exists && !a.create) {
+        err << "ptconsole-cli passwd: " << a.table << " does not exist; --create makes a new password table there\n";
+        return 1;
+    }
     if (exists && !ReadWholeFile(a.table, text)) {
-        err << "ptconsole-cli passwd: cannot read " << a.table << "\n";
+        err << "ptconsole-cli passwd: cannot read " << a.table << ": " << std::strerror(errno) << "\n";
         return 1;
     }
     const size_t taken = table.Parse(text);
+    // A file of which not one entry can be read is not a password table (or
+    // one damaged beyond use): it is left as it is, not replaced.
+    if (exists && taken == 0) {
+        err << "ptconsole-cli passwd: " << a.table
+            << (EntryLines(text) == 0 ? " holds no password entry" : " holds no readable password entry")
+            << "; it is not a password table and is left unchanged\n";
+        return 1;
+    }
     if (EntryLines(text) > taken)
-        err << "warning: " << EntryLines(text) - taken << " damaged line(s) of " << a.table << " are dropped\n";
+        err << "ptconsole-cli passwd: warning: " << EntryLines(text) - taken << " damaged line(s) of " << a.table
+            << " are dropped\n";
 
     Tsecret pw;
     if (int rc = NewPassword(pw, err); rc != 0) return rc;

@@ -29,7 +29,7 @@ int CmdPorts(const TcliOptions&, std::ostream& out, std::ostream& err) {
     ports.Refresh();
     const auto& devices = ports.Devices();
     if (devices.empty()) {
-        err << "no serial ports (" << ports.IniPath() << ")\n";
+        err << "ptconsole-cli ports: no serial ports (" << ports.IniPath() << ")\n";
         return 0;
     }
     size_t wCom = 0, wDev = 0, wName = 0;

@@ -4,8 +4,11 @@
 //   download FILE.seq          every signal of the unit with its samples into the file
 //   upload FILE.seq            every signal of the file to the unit (the old ones go)
 //   store SLOT FILE [options]  one signal from a ".sig" (tone) or ".wav" file
+//   default BUTTON             a delivered default signal (FS1.., OS1..) into its slot
+//   play SLOT|FILE             a slot or a file on this computer's sound output
 // --offline works on ".seq" files alone: store and download take the slots
 // from (and store writes them back to) the file named with --seq.
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +17,7 @@
 #include "cli_commands.h"
 #include "cli_login.h"
 #include "audio/u_audio_data.h"
+#include "audio/u_default_signals.h"
 #include "shell/u_misc.h"
 #include "params/u_px710.h"
 #include "plus/u_px710_plus.h"
@@ -33,15 +37,18 @@ constexpr const char* kUsage =
     "       ptconsole-cli [--port N] [--offline] [--yes|--no] signals upload FILE.seq\n"
     "       ptconsole-cli [--port N] [--offline] [--yes|--no] signals store SLOT FILE.sig|FILE.wav\n"
     "                     [--name N] [--pause MS] [--gain DB] [--seq FILE.seq]\n"
+    "       ptconsole-cli [--port N] [--offline] [--yes|--no] signals default BUTTON [--seq FILE.seq]\n"
     "       ptconsole-cli [--port N] [--offline] signals play SLOT|FILE.sig|FILE.wav [--seq FILE.seq]\n"
     "                     [--loop [--seconds S]]\n"
-    "SLOT: 1..5 or FS, FSB, OS, SS, QT. Offline, --seq names the .seq file that holds the slots.\n";
+    "SLOT: 1..5 or FS, FSB, OS, SS, QT. BUTTON: FS1, FS2, OS1, OS2 (PX710-PLUS also FS3..FS8, OS3, OS4).\n"
+    "Offline, --seq names the .seq file that holds the slots.\n";
 
 struct Targs {
     std::string verb;
     std::vector<std::string> files;
     std::string seq;       // --seq
     int slot = -1;
+    std::string button;    // default: btnDefault + FS1 ...
     TplayOptions play;
     Tstore_request store;
 };
@@ -78,8 +85,9 @@ std::string TakeOption(const std::vector<std::string>& args, size_t& i, Targs& a
 std::string ParseArgs(const std::vector<std::string>& args, Targs& a) {
     if (args.empty()) return "a sub-command is missing";
     a.verb = args[0];
-    if (a.verb != "list" && a.verb != "download" && a.verb != "upload" && a.verb != "store" && a.verb != "play")
-        return "unknown sub-command " + a.verb;
+    if (a.verb != "list" && a.verb != "download" && a.verb != "upload" && a.verb != "store" && a.verb != "play" &&
+        a.verb != "default")
+        return "unknown sub-command " + a.verb + " (list, download, upload, store, default, play)";
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--loop") {
             a.play.loop = true;
@@ -89,9 +97,19 @@ std::string ParseArgs(const std::vector<std::string>& args, Targs& a) {
             a.files.push_back(args[i]);
         }
     }
+    if (a.verb != "play" && (a.play.loop || a.play.seconds > 0)) return "--loop and --seconds belong to play";
+    if (a.play.seconds > 0 && !a.play.loop) return "--seconds goes with --loop";
+    if (a.verb != "store" && (!a.store.name.empty() || a.store.pause >= 0 || a.store.gain >= 0))
+        return "--name, --pause and --gain belong to store";
     if (a.verb == "store") {
-        if (a.files.size() != 2 || (a.slot = ParseSlot(a.files[0])) < 0) return "store needs SLOT and FILE";
+        if (a.files.size() != 2) return "store needs SLOT and FILE";
+        if ((a.slot = ParseSlot(a.files[0])) < 0) return "no slot " + a.files[0] + ": SLOT is 1..5 or FS, FSB, OS, SS, QT";
         a.store.file = a.files[1];
+        return std::string();
+    }
+    if (a.verb == "default") {
+        if (a.files.size() != 1) return "default needs one BUTTON (FS1..FS8, OS1..OS4)";
+        a.button = "btnDefault" + UpperCase(a.files[0]);
         return std::string();
     }
     if (a.verb == "list") return a.files.size() <= 1 ? std::string() : "list takes at most one file";
@@ -101,6 +119,22 @@ std::string ParseArgs(const std::vector<std::string>& args, Targs& a) {
         return std::string();
     }
     return a.files.size() == 1 ? std::string() : a.verb + " needs one FILE.seq";
+}
+
+// The reason of a failure about file, without the file name that the core's
+// reasons start with; "see the message above" when a message of the flow told it.
+std::string Why(const std::string& file, const std::string& why) {
+    if (why.empty()) return "see the message above";
+    const std::string head = file + ": ";
+    return why.rfind(head, 0) == 0 ? why.substr(head.size()) : why;
+}
+
+// The default-signal buttons of a generation, as the command names them.
+std::string ButtonList(bool plus) {
+    std::string list;
+    for (const Tdefault_signal& e : DefaultSignals(plus))
+        list += (list.empty() ? "" : ", ") + std::string(e.button).substr(std::strlen("btnDefault"));
+    return list;
 }
 
 // text and blanks up to width characters (UTF-8 continuation bytes take no room).
@@ -147,14 +181,14 @@ int ConnectUnit(const TcliOptions& o, Tsession& s, std::ostream& err) {
     // What the polling job would find: DSP 1 answers and runs its application.
     s.plus->dsp1.Present = s.plus->dsp1.Identify() && s.plus->dsp1.AppRunning;
     if (s.plus->dsp1.Present) return 0;
-    err << "DSP 1 of the unit does not run its application\n";
+    err << "ptconsole-cli signals: DSP 1 of the unit does not run its application\n";
     return 1;
 }
 
 // Writing signals needs a login; so does a first-generation download, which
 // switches the controller into maintenance.
 bool NeedsLogin(const Targs& a, bool plus) {
-    return a.verb == "upload" || a.verb == "store" || (a.verb == "download" && !plus);
+    return a.verb == "upload" || a.verb == "store" || a.verb == "default" || (a.verb == "download" && !plus);
 }
 
 int Login(const std::string& verb, std::ostream& err) {
@@ -163,7 +197,9 @@ int Login(const std::string& verb, std::ostream& err) {
     case TcliLogin::NoPassword:
         err << "ptconsole-cli signals: " << verb << " needs a login: set PTCONSOLE_PASSWORD or run it on a terminal\n";
         return 1;
-    case TcliLogin::Refused: break;
+    case TcliLogin::Refused:
+        err << "ptconsole-cli signals: the password was not accepted; nothing on the unit was changed\n";
+        break;
     }
     return 1;
 }
@@ -177,7 +213,7 @@ int LoadLocalSlots(const Targs& a, bool required, std::ostream& err) {
     }
     std::string why;
     if (!std::filesystem::exists(a.seq) || LoadSeqFile(AudioData(), a.seq, &why)) return 0;
-    err << "ptconsole-cli signals: cannot read " << a.seq << ": " << why << "\n";
+    err << "ptconsole-cli signals: cannot use " << a.seq << ": " << Why(a.seq, why) << "\n";
     return 1;
 }
 
@@ -187,7 +223,8 @@ int Run(const TcliOptions& o, const Targs& a, Tsession& s, std::ostream& out, st
     std::string why;
     if (a.verb == "list") {
         if (!a.files.empty() && !LoadSeqFile(audio, a.files[0], &why)) {
-            err << "ptconsole-cli signals: cannot read " << a.files[0] << (why.empty() ? "" : ": " + why) << "\n";
+            err << "ptconsole-cli signals: cannot read " << a.files[0] << ": "
+                << (why.empty() ? std::string("no such file") : Why(a.files[0], why)) << "\n";
             return 1;
         }
         PrintSlots(audio, out);
@@ -195,7 +232,7 @@ int Run(const TcliOptions& o, const Targs& a, Tsession& s, std::ostream& out, st
     }
     if (a.verb == "download") {
         if (!m.DownloadAll(a.files[0], &why)) {
-            if (!why.empty()) err << "ptconsole-cli signals: " << a.files[0] << ": " << why << "\n";
+            err << "ptconsole-cli signals: " << a.files[0] << " was not written: " << Why(a.files[0], why) << "\n";
             return 1;
         }
         out << "signals saved in " << a.files[0] << "\n";
@@ -203,7 +240,7 @@ int Run(const TcliOptions& o, const Targs& a, Tsession& s, std::ostream& out, st
     }
     if (a.verb == "upload") {
         if (!m.UploadAll(a.files[0], &why)) {
-            if (!why.empty()) err << "ptconsole-cli signals: " << a.files[0] << ": " << why << "\n";
+            err << "ptconsole-cli signals: " << a.files[0] << " was not uploaded: " << Why(a.files[0], why) << "\n";
             return 1;
         }
         PrintSlots(audio, out);
@@ -211,15 +248,30 @@ int Run(const TcliOptions& o, const Targs& a, Tsession& s, std::ostream& out, st
     }
     if (a.verb == "play") {
         Tsignal& sig = audio.slot[static_cast<size_t>(a.slot)];
-        if (!o.offline && sig.Present() && sig.seq.typ == TYP_WAVE && !m.LoadSlotSamples(sig)) return 1;
+        if (!o.offline && sig.Present() && sig.seq.typ == TYP_WAVE && !m.LoadSlotSamples(sig)) {
+            err << "ptconsole-cli signals: the samples of slot " << a.slot + 1 << " could not be read from the unit\n";
+            return 1;
+        }
         return PlaySlot(sig, a.play, out, err);
     }
-    if (!m.StoreSlot(a.slot, a.store)) {
-        err << "ptconsole-cli signals: " << a.store.file << " was not stored\n";
+    if (a.verb == "default") {
+        const Tdefault_signal* entry = FindDefaultSignal(audio.plus, a.button);
+        if (!entry) {
+            err << "ptconsole-cli signals: no default signal " << a.files[0] << " for a "
+                << (audio.plus ? "PX710-PLUS" : "PX710") << " (" << ButtonList(audio.plus) << ")\n";
+            return 2;
+        }
+        if (!m.StoreDefaultSignal(*entry, &why)) {
+            err << "ptconsole-cli signals: the default signal " << entry->file
+                << " was not stored: " << Why(Setting().SoundFolder + entry->file, why) << "\n";
+            return 1;
+        }
+    } else if (!m.StoreSlot(a.slot, a.store, &why)) {
+        err << "ptconsole-cli signals: " << a.store.file << " was not stored: " << Why(a.store.file, why) << "\n";
         return 1;
     }
     if (o.offline && !SaveSeqFile(audio, a.seq, TIME_SLOTS, &why)) {
-        err << "ptconsole-cli signals: cannot write " << a.seq << ": " << why << "\n";
+        err << "ptconsole-cli signals: cannot write " << a.seq << ": " << Why(a.seq, why) << "\n";
         return 1;
     }
     PrintSlots(audio, out);
@@ -241,7 +293,9 @@ int CmdSignals(const TcliOptions& o, std::ostream& out, std::ostream& err) {
     if (a.verb == "play" && a.slot < 0) return PlayFile(a.files[0], a.play, out, err);
     Tsession s;
     if (o.offline) {
-        if (int rc = LoadLocalSlots(a, a.verb == "store" || a.verb == "download" || a.verb == "play", err)) return rc;
+        if (int rc = LoadLocalSlots(
+                a, a.verb == "store" || a.verb == "default" || a.verb == "download" || a.verb == "play", err))
+            return rc;
         s.manager.Open(false);
     } else {
         if (int rc = ConnectUnit(o, s, err)) return rc;

@@ -1,15 +1,38 @@
 #include "console_dialog.h"
 
+#include <string>
+
+namespace {
+// A message box text breaks its lines with CR, LF or both; on the console
+// every break becomes one line break, indented under the first line.
+std::string ConsoleText(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            out += c;
+            continue;
+        }
+        if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != c) ++i;
+        out += "\n  ";
+    }
+    return out;
+}
+}  // namespace
+
 TconsoleDialog::TconsoleDialog(const TcliOptions& o, std::ostream& e) : options(o), err(e) { SetDialog(this); }
 
 TconsoleDialog::~TconsoleDialog() { SetDialog(nullptr); }
 
 int TconsoleDialog::MessageBox(const std::string& text, const std::string& caption, int flags) {
-    err << caption << ": " << text << "\n";
+    err << "ptconsole-cli: " << caption << ": " << ConsoleText(text) << "\n";
     const int buttons = flags & 0x0F;
     if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) {
-        const int answer = options.no ? IDNO : IDYES;
-        err << "  -> " << (answer == IDYES ? "yes" : "no") << "\n";
+        // Without --yes or --no the default button answers: yes, or no where
+        // the question says no is the safe default (only --yes says yes then).
+        const bool yes = options.yes || (!options.no && !(flags & MB_DEFBUTTON2));
+        const int answer = yes ? IDYES : IDNO;
+        err << "  -> " << (yes ? "yes" : "no") << (!options.yes && !options.no ? " (--yes or --no decides)" : "") << "\n";
         return answer;
     }
     return buttons == MB_OKCANCEL && options.no ? IDCANCEL : IDOK;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "test_support.h"
+#include "audio/u_sigfile.h"
 #include "shell/u_inifile.h"
 
 namespace {
@@ -57,4 +59,52 @@ TEST(CliPlay, OfflineSlotOfASeqFile) {
     ASSERT_TRUE(ReadWholeFile(capture, played));
     EXPECT_GT(played.size(), 10000u);
     EXPECT_NE(played.find_first_not_of('\0'), std::string::npos);
+}
+
+// A slot plays as the audio window plays it: its samples and then its pause,
+// brought from 21930 to 44100 per second, and with --loop both over again.
+TEST(CliPlay, SlotPlaysWithItsPauseAt44100) {
+    TempHome home;
+    const std::string seq = home.Home() + "/slot.seq", capture = home.Home() + "/played.raw";
+    // 100 ms of a constant level and 100 ms of pause.
+    Taudio_data audio;
+    Tsignal& s = audio.slot[SIG_SS];
+    s.seq.name = "Block";
+    s.seq.present = 1;
+    s.seq.typ = TYP_WAVE;
+    s.seq.pause = 100;
+    s.seq.gain = GAIN_ZERO;
+    s.seq.samples = 2193;
+    s.wave.assign(2193, 12000);
+    ASSERT_TRUE(SaveSeqFile(audio, seq));
+    ASSERT_EQ(RunCli(home, "--offline signals play SS --seq '" + seq + "' --loop --seconds 1", capture), 0);
+    std::string raw;
+    ASSERT_TRUE(ReadWholeFile(capture, raw));
+    std::vector<int16_t> played(raw.size() / 2);
+    for (size_t i = 0; i < played.size(); ++i)
+        played[i] = static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) | (static_cast<uint8_t>(raw[2 * i + 1]) << 8));
+    // Runs of sound and of silence, from the first sound on.
+    std::vector<std::pair<bool, size_t>> runs;
+    for (int16_t v : played) {
+        const bool sound = v != 0;
+        if (runs.empty() && !sound) continue;
+        if (runs.empty() || runs.back().first != sound) runs.emplace_back(sound, 0);
+        ++runs.back().second;
+    }
+    ASSERT_GE(runs.size(), 4u) << "sound, pause, sound again, ...";
+    // 100 ms at 44100 each (the linear interpolation may shift an edge by a sample).
+    for (size_t i = 0; i + 1 < runs.size() && i < 3; ++i) {
+        EXPECT_EQ(runs[i].first, i % 2 == 0) << i;
+        EXPECT_NEAR(static_cast<double>(runs[i].second), 4410.0, 2.0) << "run " << i;
+    }
+    const size_t first = static_cast<size_t>(std::find_if(played.begin(), played.end(), [](int16_t v) { return v != 0; }) -
+                                             played.begin());
+    EXPECT_EQ(played[first + 2000], 12000) << "the level as stored";
+
+    // Without --loop: one pass of sound and pause, then the command ends.
+    ASSERT_EQ(RunCli(home, "--offline signals play SS --seq '" + seq + "'", capture), 0);
+    ASSERT_TRUE(ReadWholeFile(capture, raw));
+    size_t sound = 0;
+    for (size_t i = 0; i + 1 < raw.size(); i += 2) sound += raw[i] != 0 || raw[i + 1] != 0;
+    EXPECT_NEAR(static_cast<double>(sound), 4410.0, 2.0) << "the signal once";
 }

@@ -11,6 +11,7 @@
 #include "test_support.h"
 #include "audio/u_sigfile.h"
 #include "audio/u_wav_write.h"
+#include "shell/u_inifile.h"
 
 using nlohmann::json;
 
@@ -153,15 +154,97 @@ TEST_F(CliSignals, OfflineWorksOnSeqFiles) {
     }
 }
 
-TEST_F(CliSignals, UsageAndFailures) {
-    EXPECT_EQ(Run("signals").code, 2);
-    EXPECT_EQ(Run("signals frob").code, 2);
-    EXPECT_EQ(Run("signals store 6 " + wav).code, 2);
-    EXPECT_EQ(Run("signals store FS").code, 2);
-    EXPECT_EQ(Run("signals store FS " + wav + " --gain 21").code, 2);
-    EXPECT_EQ(Run("signals upload").code, 2);
-    EXPECT_EQ(Run("--offline signals list").code, 2);
-    EXPECT_EQ(Run("--offline signals store FS " + wav).code, 2) << "offline store needs --seq";
-    EXPECT_EQ(Run("--offline signals list " + home.Home() + "/missing.seq").code, 1);
-    EXPECT_EQ(Run(Port() + "signals list").code, 1) << "no unit";
+// Every failure says why, with the program's name in front; the exit code
+// tells bad usage (2) from a failed operation (1).
+TEST_F(CliSignals, EveryFailureNamesItsReason) {
+    const std::string seq = home.Home() + "/slots.seq", garbage = home.Home() + "/garbage.seq";
+    const std::string bad = home.Home() + "/kaputt.wav";
+    ASSERT_TRUE(WriteFileAtomic(garbage, "Ampel Nord\r\nTon zu leise\r\n"));
+    ASSERT_TRUE(WriteFileAtomic(bad, "RIFF\x10\0\0\0WAVEfmt "));
+    struct Case {
+        std::string args;
+        int code;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"signals", 2, "a sub-command is missing"},
+        {"signals frob", 2, "unknown sub-command frob"},
+        {"signals store 6 " + wav, 2, "no slot 6: SLOT is 1..5 or FS, FSB, OS, SS, QT"},
+        {"signals store FS", 2, "store needs SLOT and FILE"},
+        {"signals store FS " + wav + " --gain 21", 2, "--gain needs -20..20 dB"},
+        {"signals upload", 2, "upload needs one FILE.seq"},
+        {"signals list --port 6", 2, "--port is an option of the program: put it before the command"},
+        {"--offline signals list", 2, "offline, list needs a FILE.seq"},
+        {"--offline signals store FS " + wav, 2, "offline, --seq FILE.seq names the slots"},
+        {"--offline signals list " + home.Home() + "/missing.seq", 1, "missing.seq: no such file"},
+        {"--offline signals list " + garbage, 1, "garbage.seq: not a signal set"},
+        {"--offline signals store FS " + home.Home() + "/weg.wav --seq " + seq, 1, "weg.wav was not stored: no such file"},
+        {"--offline signals store FS " + wav + " --seq " + garbage, 1, "cannot use " + garbage + ": not a signal set"},
+        {"--offline signals store FS " + bad + " --seq " + seq, 1,
+         "ptconsole-cli: Fehler: Ungültige Wave-Datei!\n  Die Datei ist unvollständig."},
+        {"--offline signals default FS3 --seq " + seq, 2, "no default signal FS3 for a PX710 (FS1, FS2, OS1, OS2)"},
+        {"signals play " + home.Home() + "/leer.wav", 1, "leer.wav: no such file"},
+        {"signals play notes.txt", 2, "play takes a slot"},
+        {Port() + "signals list", 1, "COM6"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = Run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+        EXPECT_TRUE(Contains(r.out, c.says)) << c.args << "\n" << r.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(seq)) << "no failed store wrote the slots";
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(garbage, text));
+    EXPECT_EQ(text, "Ampel Nord\r\nTon zu leise\r\n") << "a file that is no signal set is not overwritten";
+
+    const CliResult help = Run("--help");
+    EXPECT_EQ(help.code, 0);
+    for (const char* word : {"ports", "identify", "passwd", "params", "signals", "list", "download", "upload", "store",
+                             "default", "play", "--seq", "--loop", "--seconds", "--port", "--offline", "--yes", "--no",
+                             "0 names the Bluetooth link", "come before the command", "docs/cli.md"})
+        EXPECT_TRUE(Contains(help.out, word)) << word;
+}
+
+// An upload erases every signal of the unit first: a file that is no signal
+// set is refused before the unit is touched, and a set without any signal
+// goes only with --yes.
+TEST_F(CliSignals, UploadTouchesTheUnitOnlyForASignalSet) {
+    json old = {{"index", 0}, {"id", 9}, {"type", 1}, {"active", 1}, {"samples", 3}, {"name", "Alt"}, {"wave", {1, 2, 3}}};
+    const std::string state = home.Home() + "/state.json";
+    ASSERT_TRUE(WriteFileAtomic(state, json{{"dsp1", {{"signals", json::array({old})}}}}.dump()));
+    SimProcess sim({"--gen", "2", "--state", state}, COM, home.Home());
+    ASSERT_TRUE(sim.Started());
+    const std::string file = home.Home() + "/upload.seq";
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case refused[] = {
+        {"an empty file", ""},
+        {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"a text", "Bitte Ton pruefen\r\n"},
+    };
+    for (const Case& c : refused) {
+        ASSERT_TRUE(WriteFileAtomic(file, c.text));
+        const CliResult r = Run(Port() + "signals upload " + file);
+        EXPECT_EQ(r.code, 1) << c.what << "\n" << r.out;
+        EXPECT_TRUE(Contains(r.out, "not a signal set")) << c.what << "\n" << r.out;
+        EXPECT_FALSE(Contains(r.out, "Upload beendet")) << c.what;
+    }
+    ASSERT_TRUE(WriteFileAtomic(file, "[END]\r\n"));
+    CliResult r = Run(Port() + "signals upload " + file);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Die Datei enthält kein Signal: der walkbeacon bleibt ohne Signale!")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "the unit keeps its signals")) << r.out;
+    r = Run(Port() + "--yes signals upload " + file);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Upload beendet")) << r.out;
+    const json dump = sim.StopAndDump();
+    EXPECT_TRUE(dump["dsp1"]["signals"].empty());
+    auto received = [&](const char* key) {
+        return dump["received"].contains(key) ? dump["received"][key].get<uint64_t>() : 0;
+    };
+    // Only the upload with --yes deleted: one signal, one erase of all samples.
+    EXPECT_EQ(received("bin:26"), 1u);
+    EXPECT_EQ(received("bin:46"), 1u);
 }

@@ -212,3 +212,24 @@ TEST_F(Gen1, ChangeCutsTheNameAndCommitsDeleteClearsTheSlot) {
     EXPECT_EQ(Received(dump, "bin:34"), 1u) << "a running simulation stops first";
     EXPECT_EQ(dump["dsp"]["signals"][SIG_SS]["present"], 0);
 }
+
+// The line drops every 9th answer and spoils every 13th: table and samples are
+// still read completely and correctly.
+TEST_F(Gen1, LossyLineStillReadsTableAndSamples) {
+    json signals = json::array();
+    for (int i = 0; i < 5; ++i) signals.push_back(json::object());
+    signals[3] = {{"name", "Sonder"}, {"present", 1}, {"address", 100 * SECTOR}, {"samples", 1001},
+                  {"wave", Ramp(1001)}};
+    Start(1, {{"dsp", {{"signals", signals}}}}, {"--drop-every", "9", "--corrupt-every", "13"});
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(Flash().ReadTable()) << round;
+        EXPECT_EQ(Flash().table[3].name, "Sonder");
+        EXPECT_EQ(Flash().table[3].samples, 1001u);
+    }
+    std::vector<int16_t> read;
+    ASSERT_TRUE(Flash().ReadSamples(100 * SECTOR, 1001, read));
+    EXPECT_EQ(read, Ramp(1001));
+    const json dump = Stop();
+    EXPECT_GT(dump["counters"]["dropped"].get<uint64_t>(), 0u);
+    EXPECT_GT(dump["counters"]["corrupted"].get<uint64_t>(), 0u);
+}

@@ -102,16 +102,47 @@ TEST_F(Gen2, LimitsAreCheckedOnTheTableLeftAfterTheOldSignalsWent) {
     }
 }
 
-TEST_F(Gen2, CancelMidTransferLeavesTheOutputsUnlocked) {
-    Start(2);
+TEST_F(Gen2, CancelMidTransferLeavesNoHalfSignalAndTheOutputsUnlocked) {
+    // An older Orientierung signal of another ID stays untouched.
+    json old = Descriptor(2, 22, 3, 0, 3);
+    old["wave"] = {7, 8, 9};
+    Start(2, StoreState(json::array({old})));
     FillWork(work, Ramp(1200));
     dialog.cancelAfter = 4;
     EXPECT_FALSE(plus->StoreSignal(work, "Abbruch", 100, 20, 3));
     EXPECT_TRUE(dialog.Said("Abbruch durch Benutzer.", "Hinweis"));
+    EXPECT_TRUE(dialog.Said("Die unvollständig übertragene Sequenz wurde vom walkbeacon gelöscht.", "Hinweis"));
     EXPECT_EQ(dialog.captions.back(), "Wav-Datei wird übertragen...");
+    EXPECT_LT(Seq().FindId(29), 0) << "the table was read again after the deletion";
+    EXPECT_GE(Seq().FindId(22), 0);
     const json dump = Stop();
     EXPECT_EQ(Received(dump, "bin:28"), 4u);
+    EXPECT_EQ(Received(dump, "bin:26"), 1u);
+    ASSERT_EQ(dump["dsp1"]["signals"].size(), 1u) << "the descriptor that promised 1200 samples is gone";
+    EXPECT_EQ(dump["dsp1"]["signals"][0]["id"], 22);
     EXPECT_EQ(dump["dsp1"]["outputLock"].get<std::vector<int>>(), UNLOCKED);
+}
+
+// The line drops every 9th answer and spoils every 13th: the table (whose
+// status read the protocol does not repeat by itself) and the samples are
+// still read completely and correctly.
+TEST_F(Gen2, LossyLineStillReadsTableAndSamples) {
+    json a = Descriptor(0, 9, 1, 1, 1000), b = Descriptor(5, 29, 3, 1, 455);
+    a["wave"] = Ramp(1000);
+    b["wave"] = Ramp(455, 7);
+    Start(2, StoreState(json::array({a, b})), {"--drop-every", "9", "--corrupt-every", "13"});
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(Seq().ReadTable()) << round;
+        EXPECT_EQ(Seq().UsedCount(), 2);
+    }
+    std::vector<int16_t> read;
+    ASSERT_TRUE(Seq().ReadSamples(9, 1000, read));
+    EXPECT_EQ(read, Ramp(1000));
+    ASSERT_TRUE(Seq().ReadSamples(29, 455, read));
+    EXPECT_EQ(read, Ramp(455, 7));
+    const json dump = Stop();
+    EXPECT_GT(dump["counters"]["dropped"].get<uint64_t>(), 0u);
+    EXPECT_GT(dump["counters"]["corrupted"].get<uint64_t>(), 0u);
 }
 
 TEST_F(Gen2, StoredSlotComesBackAtTheFirstGenerationRate) {

@@ -41,7 +41,7 @@ bool AudioStartUp() {
     return true;
 }
 
-bool PlaySignalSlot(Tsignal& slot, int slot_count) {
+bool PlaySignalSlot(Tsignal& slot, int slot_count, bool loop) {
     if (slot.seq.typ == TYP_TONE && !SynthesizeSignal(slot, slot_count)) return false;
     Taudio& audio = Audio();
     Twave& wave = audio.wave;
@@ -51,5 +51,5 @@ bool PlaySignalSlot(Tsignal& slot, int slot_count) {
     std::copy_n(slot.wave.begin(), std::min(count, slot.wave.size()), wave.samples.begin());
     AppendPause(wave, slot.seq.pause);
     Resample(wave, RATE_LOCAL);
-    return audio.player.Play(wave.samples, true, RATE_LOCAL, wave.Count(), 0);
+    return audio.player.Play(wave.samples, loop, RATE_LOCAL, wave.Count(), 0);
 }

@@ -18,8 +18,9 @@ Taudio& Audio();
 // reported to the user first.
 bool AudioStartUp();
 
-// Plays a signal slot on the PC, over and over until stopped: a tone slot is
-// synthesized first (slot_count as for SynthesizeSignal; false when that
-// yields nothing); its samples at 21930 per second and its pause go into the
-// local buffer, which is resampled to 44100 and played.
-bool PlaySignalSlot(Tsignal& slot, int slot_count = TIME_SLOTS);
+// Plays a signal slot on the PC, over and over until stopped (once with
+// loop false): a tone slot is synthesized first (slot_count as for
+// SynthesizeSignal; false when that yields nothing); its samples at 21930 per
+// second and its pause go into the local buffer, which is resampled to 44100
+// and played.
+bool PlaySignalSlot(Tsignal& slot, int slot_count = TIME_SLOTS, bool loop = true);

@@ -49,7 +49,8 @@ public:
     // past the end of samples are programmed as erased flash (0xFF).
     bool StoreSignal(int index, uint32_t first, uint32_t count, Tsequence& rec, const std::vector<int16_t>& samples);
     // Reads count samples from byte address into dest (resized to count),
-    // with the progress window and its cancel button.
+    // 80 bytes with every command (the protocol repeats a lost or spoilt
+    // answer), with the progress window and its cancel button.
     bool ReadSamples(uint32_t address, uint32_t count, std::vector<int16_t>& dest);
     // Stops a running simulation and deletes the descriptor (the result is
     // that of the deletion).

@@ -126,13 +126,15 @@ bool Tsample_flash::ReadSamples(uint32_t address, uint32_t count, std::vector<in
     uint8_t block[BLOCK_BYTES];
     for (uint64_t cursor = address; ok && !cancelled && cursor < end; cursor += BLOCK_BYTES) {
         d.ProgressText(tr("Lese Adresse: ") + std::to_string(cursor));
-        // The last block stops at the signal's end.
-        const auto n = static_cast<uint8_t>(std::min<uint64_t>(BLOCK_BYTES, end - cursor));
-        ok = ReadBytes(static_cast<uint32_t>(cursor), n, block);
+        // Every read asks for a whole block, as the DSP expects; only the bytes
+        // up to the signal's end are kept. A block never reaches past the flash.
+        const auto ask = static_cast<uint8_t>(std::min<uint64_t>(BLOCK_BYTES, FLASH_END - cursor));
+        const auto keep = static_cast<uint8_t>(std::min<uint64_t>(ask, end - cursor));
+        ok = ReadBytes(static_cast<uint32_t>(cursor), ask, block);
         const size_t at = static_cast<size_t>(cursor - address) / 2;
-        for (size_t i = 0; ok && i < n / 2u; ++i)
+        for (size_t i = 0; ok && i < keep / 2u; ++i)
             out[at + i] = static_cast<int16_t>(block[2 * i] | (block[2 * i + 1] << 8));
-        d.ProgressSetPosition(static_cast<int>(cursor + n - address));
+        d.ProgressSetPosition(static_cast<int>(cursor + keep - address));
         cancelled = d.ProgressCancelled();
     }
     d.ProgressHide();

@@ -3,6 +3,7 @@
 #include "audio/u_seq.h"
 
 #include "audio/u_proto_dsp.h"
+#include "link/u_proto.h"
 
 namespace {
 constexpr int T_COMMAND = 300;   // ms
@@ -59,11 +60,17 @@ Tseq_answer Tseq::Remove(uint16_t id) {
 }
 
 bool Tseq::ReadStatus() {
-    dsp.BeginCommand(27);
-    int len = 0;
-    if (!dsp.SendCommand(T_COMMAND, len) || len < static_cast<int>(status.size())) return false;
-    dsp.GetBytes(0, status.data(), static_cast<int>(status.size()));
-    return true;
+    // The protocol does not repeat this command by itself (it also polls a
+    // running erase), but asking for the status changes nothing: a lost or
+    // spoilt answer is asked for again, as often as the protocol repeats others.
+    for (int attempt = 0; attempt <= PROTO_RETRIES; ++attempt) {
+        dsp.BeginCommand(27);
+        int len = 0;
+        if (!dsp.SendCommand(T_COMMAND, len) || len < static_cast<int>(status.size())) continue;
+        dsp.GetBytes(0, status.data(), static_cast<int>(status.size()));
+        return true;
+    }
+    return false;
 }
 
 Tseq_answer Tseq::WriteBlock(uint16_t id, uint32_t offset, const int16_t* p, uint16_t n) {

@@ -73,7 +73,8 @@ public:
     bool WaitErased();
     // Erases the memory of the ID and streams the samples in blocks of 120,
     // with the progress window (its cancel button stops the transfer) and
-    // the messages of a failure.
+    // the messages of a failure. A transfer that stops part-way deletes the
+    // ID's descriptor again and re-reads the table, and says so.
     bool WriteSamples(uint16_t id, const std::vector<int16_t>& samples);
     // count samples of the ID in blocks of block (at most 90), with the
     // progress window; no message. out is replaced only on success.

@@ -42,15 +42,17 @@ bool Tseq::WriteSamples(uint16_t id, const std::vector<int16_t>& samples) {
         cancelled = d.ProgressCancelled();
     }
     d.ProgressHide();
-    if (!ok) {
-        Notice("Fehler beim Übertragen der Wave-Datei!");
-        return false;
-    }
-    if (cancelled && Blocks(samples.size(), SEQ_WRITE_BLOCK) > block) {
-        Notice("Abbruch durch Benutzer.");
-        return false;
-    }
-    return true;
+    const bool stopped = cancelled && Blocks(samples.size(), SEQ_WRITE_BLOCK) > block;
+    if (ok && !stopped) return true;
+    Notice(ok ? "Abbruch durch Benutzer." : "Fehler beim Übertragen der Wave-Datei!");
+    // The descriptor of the ID promises every sample, but only part of them
+    // arrived: it goes, so the store holds no signal that plays half.
+    Remove(id);
+    if (ReadTable() && FindId(id) < 0)
+        Notice("Die unvollständig übertragene Sequenz wurde vom walkbeacon gelöscht.");
+    else
+        Notice("Die unvollständig übertragene Sequenz konnte nicht gelöscht werden! Bitte die Sequenzen neu einlesen.");
+    return false;
 }
 
 bool Tseq::ReadSamples(uint16_t id, uint32_t count, std::vector<int16_t>& out, uint16_t block) {

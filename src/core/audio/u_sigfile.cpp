@@ -1,8 +1,11 @@
 #include "audio/u_sigfile.h"
 
 #include <algorithm>
+#include <filesystem>
 
+#include "shell/u_inifile.h"
 #include "shell/u_logger.h"
+#include "shell/u_misc.h"
 #include "audio/u_synth.h"
 
 namespace {
@@ -130,6 +133,30 @@ bool HasSignalKey(const Tsections& c) {
     return false;
 }
 
+// A ".seq" file carries at least one key of a slot 0..4 ("Name2", "Wave0" ...).
+bool HasSlotKey(const Tsections& c) {
+    for (const char* key : {K_NAME, K_SEQ_NO, K_LENGTH, K_SAMPLES, K_ADDRESS, K_GAIN, K_PAUSE, K_TYP, K_AMPLITUDE,
+                            K_FREQUENCY, K_MATRIX, K_WAVE})
+        for (int i = 0; i < SIGNAL_SLOTS; ++i)
+            if (c.Find(key + std::to_string(i)) >= 0) return true;
+    return false;
+}
+
+// The file of a set without any signal, as the writer makes it: the end mark
+// first (a configuration file's trailer may follow it).
+bool IsEmptySetFile(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    std::string text;
+    if (ec || size > 4096 || !ReadWholeFile(path, text)) return false;
+    for (std::string line : SplitText(text, '\n', false, false)) {
+        line.erase(std::remove_if(line.begin(), line.end(), [](char ch) { return ch == '\r' || ch == ' ' || ch == '\t'; }),
+                   line.end());
+        if (!line.empty()) return line == "[END]";
+    }
+    return false;
+}
+
 }  // namespace
 
 bool SaveSigFile(Tsignal& sig, const std::string& path, const std::string& version, int slot_count,
@@ -190,6 +217,14 @@ void ApplySeqContainer(const Tcontainer& in, Taudio_data& audio) {
 bool LoadSeqFile(Taudio_data& audio, const std::string& path, std::string* error) {
     Tcontainer c;
     if (!Read(c, path, error)) return false;
+    // Garbage, an empty file or some other text reads as five empty slots;
+    // only the writer's own empty set may say that.
+    if (!HasSlotKey(c) && !IsEmptySetFile(path)) {
+        const std::string why = path + ": not a signal set (no signal section)";
+        Log("Taudio_data.LoadFromFile(): " + why);
+        if (error) *error = why;
+        return false;
+    }
     ApplySeqContainer(c, audio);
     return true;
 }

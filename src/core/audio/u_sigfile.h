@@ -37,5 +37,7 @@ bool SaveSeqFile(Taudio_data& audio, const std::string& path, int slot_count = T
 // and every value (samples from "Wave<i>") that the file has is taken.
 void ApplySeqContainer(const Tcontainer& in, Taudio_data& audio);
 // Load + ApplySeqContainer. A missing file gives false with an empty error, a
-// damaged one false with error set; in both cases no slot changes.
+// damaged one, or one that is not a signal set (no key of a slot; an empty
+// set is the end mark alone), false with error set; in all these cases no
+// slot changes.
 bool LoadSeqFile(Taudio_data& audio, const std::string& path, std::string* error = nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "audio/u_audio_data.h"
+#include "audio/u_default_signals.h"
 
 class Tpx710;
 class Tpx710_plus;
@@ -48,12 +49,21 @@ public:
     bool DeleteSlot(int slot);
     // Name, pause and gain of a stored signal.
     bool ChangeSlot(int slot, const std::string& name, uint16_t pause, uint8_t gain);
-    // Fills slot 0..4 from a ".sig" or ".wav" file and stores it on the unit
-    // (the default-signal buttons do the same with their files).
-    bool StoreSlot(int slot, const Tstore_request& request);
+    // Fills slot 0..4 from a ".sig" or ".wav" file and stores it on the unit,
+    // as the import windows do: a first-generation wave for Freigabe,
+    // Freigabe Grün Blinken or Orientierung passes the band-stop filter.
+    // False when it was not stored; error then says why, unless a message
+    // of the flow has (or the question was answered no).
+    bool StoreSlot(int slot, const Tstore_request& request, std::string* error = nullptr);
+    // A default-signal button: its file from the sound folder into its slot
+    // and onto the unit. A wave is imported with the reader and the
+    // resampling only (the delivered files are made for the unit already).
+    bool StoreDefaultSignal(const Tdefault_signal& entry, std::string* error = nullptr);
 
     // All signals of a ".seq" file to the unit ("laden"); offline into the
-    // slots. A file that cannot be read changes nothing (error says why).
+    // slots. A file that cannot be read, or is not a signal set, changes
+    // nothing (error says why). A set without any signal would leave the unit
+    // without signals: that takes a second question whose default is no.
     bool UploadAll(const std::string& file, std::string* error = nullptr);
     // All present signals with their samples from the unit into a ".seq"
     // file ("speichern"); offline the slots as they are.
@@ -70,7 +80,8 @@ public:
 private:
     bool Online() const { return audio.online && Connected(); }
     bool ChangeOnDevice(Tsignal& slot, const std::string& name, uint16_t pause, uint8_t gain);
-    bool FillSlot(int slot, const Tstore_request& request);
+    bool FillSlot(int slot, const Tstore_request& request, bool filter, std::string* error);
+    bool StoreFrom(int slot, const Tstore_request& request, bool filter, std::string* error);
     bool StoreFilledSlot(int slot, bool wave);
     bool UploadPlus(const Taudio_data& incoming);
     bool UploadGen1(const Taudio_data& incoming);

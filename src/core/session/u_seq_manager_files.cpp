@@ -11,6 +11,7 @@
 #include "plus/u_px710_plus.h"
 #include "session/u_seq_manager.h"
 #include "audio/u_sigfile.h"
+#include "shell/u_setting.h"
 #include "shell/u_translate.h"
 #include "audio/u_wav_read.h"
 #include "audio/u_wave_import.h"
@@ -51,28 +52,37 @@ private:
 
 }  // namespace
 
-bool Tseq_manager::FillSlot(int index, const Tstore_request& r) {
+bool Tseq_manager::FillSlot(int index, const Tstore_request& r, bool filter, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(r.file, ec)) return fail(r.file + ": no such file");
     Tsignal s = audio.slot[static_cast<size_t>(index)];
     if (HasExtension(r.file, ".sig")) {
-        std::string error;
+        std::string why;
+        if (!LoadSigFile(s, r.file, &why)) return fail(why.empty() ? r.file + ": cannot be read" : why);
         // A ".sig" file carries no samples of a wave: only tones can come from one.
-        if (!LoadSigFile(s, r.file, &error) || s.seq.typ != TYP_TONE) return false;
+        if (s.seq.typ != TYP_TONE) return fail(r.file + ": holds no tone sequence");
         if (!r.name.empty()) s.seq.name = r.name;
         if (r.pause >= 0) s.seq.pause = static_cast<uint16_t>(std::min(r.pause, 0xFFFF));
         if (r.gain >= 0) s.seq.gain = static_cast<uint8_t>(std::min(r.gain, GAIN_MAX));
-    } else {
+    } else if (HasExtension(r.file, ".wav")) {
         Twave_import p;
         p.name = r.name.empty() ? std::filesystem::path(r.file).filename().string() : r.name;
         p.pause = r.pause >= 0 ? r.pause : DefaultWavePause(audio.plus, index);
         p.gain = r.gain >= 0 ? r.gain : GAIN_ZERO;
-        // The first generation's loudspeaker path needs the band-stop for these types.
-        p.filter = !audio.plus && index <= SIG_OS;
+        p.filter = filter;
         Twave& wave = Audio().wave;
-        if (!BuildWaveSequence(wave, r.file, p, s.seq)) return false;
-        if (audio.plus && !ReadWav(work, r.file)) return false;
+        // The reader has told the user what is wrong with the file.
+        if (!BuildWaveSequence(wave, r.file, p, s.seq)) return fail(r.file + ": not a WAV file this program takes");
+        if (audio.plus && !ReadWav(work, r.file)) return fail(r.file + ": not a WAV file this program takes");
         if (p.filter) Notice("Frequenzgang des Tonsignals wude für die Hardware optimiert.");
         s.wave = wave.samples;
         s.samples_loaded = true;
+    } else {
+        return fail(r.file + ": a signal comes from a .sig or a .wav file");
     }
     // Whatever the file says, the signal belongs to this slot.
     s.seq_no = static_cast<uint8_t>(index);
@@ -94,17 +104,36 @@ bool Tseq_manager::StoreFilledSlot(int index, bool wave) {
     return ok;
 }
 
-bool Tseq_manager::StoreSlot(int index, const Tstore_request& r) {
+bool Tseq_manager::StoreFrom(int index, const Tstore_request& r, bool filter, std::string* error) {
+    if (error) error->clear();
     if (index < 0 || index >= SIGNAL_SLOTS) return false;
-    if (audio.slot[static_cast<size_t>(index)].Present() && !Ask("Die bestehende Sequenz wird gelöscht! Fortsetzen?"))
+    if (audio.slot[static_cast<size_t>(index)].Present() && !Ask("Die bestehende Sequenz wird gelöscht! Fortsetzen?")) {
+        if (error) *error = "the signal in the slot stays (the question was answered no)";
         return false;
+    }
     const bool online = Online();
     Tmaintenance maintenance(px, online && !audio.plus);
-    if (!FillSlot(index, r)) return false;
+    if (!FillSlot(index, r, filter, error)) return false;
     if (!online) return true;
     const bool ok = StoreFilledSlot(index, !HasExtension(r.file, ".sig"));
     ReadDeviceTable();
     return ok;
+}
+
+bool Tseq_manager::StoreSlot(int index, const Tstore_request& r, std::string* error) {
+    // The first generation's loudspeaker path needs the band-stop for these types.
+    return StoreFrom(index, r, !audio.plus && index <= SIG_OS, error);
+}
+
+bool Tseq_manager::StoreDefaultSignal(const Tdefault_signal& entry, std::string* error) {
+    Tstore_request r;
+    r.file = Setting().SoundFolder + entry.file;
+    // A ".sig" entry brings its own pause and gain; a wave gets the entry's pause at 0 dB.
+    if (IsWaveEntry(entry)) {
+        r.gain = GAIN_ZERO;
+        r.pause = entry.pause;
+    }
+    return StoreFrom(entry.slot, r, false, error);
 }
 
 // ---------------------------------------------------------------- all five
@@ -146,7 +175,7 @@ bool Tseq_manager::UploadAll(const std::string& file, std::string* error) {
     Taudio_data incoming = audio;
     std::string why;
     if (!LoadSeqFile(incoming, file, &why)) {
-        if (error) *error = why.empty() ? "cannot read " + file : why;
+        if (error) *error = why.empty() ? file + ": no such file" : why;
         return false;
     }
     // The slot is the signal type, whatever number the file gives it.
@@ -156,8 +185,17 @@ bool Tseq_manager::UploadAll(const std::string& file, std::string* error) {
         return true;
     }
     if (!Ask("Es werden jetzt alle Sequenzen zum walkbeacon übertragen! Alle bestehenden Sequenzen werden gelöscht! "
-             "Fortsetzen?"))
+             "Fortsetzen?")) {
+        if (error) *error = "the question was answered no; the unit keeps its signals";
         return false;
+    }
+    bool empty = true;
+    for (const Tsignal& s : incoming.slot) empty = empty && !s.Present();
+    if (empty && ShowMessageBox(tr("Die Datei enthält kein Signal: der walkbeacon bleibt ohne Signale! Fortsetzen?"),
+                                tr("Frage"), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
+        if (error) *error = file + " holds no signal; the unit keeps its signals";
+        return false;
+    }
     const bool ok = audio.plus ? UploadPlus(incoming) : UploadGen1(incoming);
     if (ok) {
         Notice("Upload beendet");
@@ -177,9 +215,13 @@ bool Tseq_manager::DownloadSamples() {
 }
 
 bool Tseq_manager::DownloadAll(const std::string& file, std::string* error) {
-    if (std::filesystem::exists(file) && !Ask("Tonsequenz existiert! Soll sie überschrieben werden ?")) return false;
+    auto no = [&] {
+        if (error) *error = "the question was answered no";
+        return false;
+    };
+    if (std::filesystem::exists(file) && !Ask("Tonsequenz existiert! Soll sie überschrieben werden ?")) return no();
     if (audio.online && Connected()) {
-        if (!Ask("Es wird nun ein Download aller Tonsequenz durchgeführt! Fortsetzen ?")) return false;
+        if (!Ask("Es wird nun ein Download aller Tonsequenz durchgeführt! Fortsetzen ?")) return no();
         if (!DownloadSamples()) {
             Notice("Fehler beim Download aufgetreten");
             return false;

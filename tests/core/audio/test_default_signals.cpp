@@ -10,6 +10,13 @@
 #include "audio/u_sigfile.h"
 #include "audio/u_synth.h"
 #include "audio/u_wav_write.h"
+#include "audio/u_resample.h"
+#include "audio/u_wav_read.h"
+#include "audio/u_wave.h"
+#include "params/u_px710.h"
+#include "plus/u_px710_plus.h"
+#include "session/u_seq_manager.h"
+#include "test_support.h"
 
 namespace {
 
@@ -108,4 +115,60 @@ TEST(DefaultSignals, DeliveredToneFilesLoadIntoTheirSlot) {
             EXPECT_EQ(out.size(), MsToSamples(s.seq.length, RATE_LOCAL)) << e.file;
         }
     }
+}
+
+// A default button fills its slot from the delivered file. A wave is taken
+// with the reader and the resampling alone: the delivered files are made for
+// the unit already, and the band-stop of the wave-import window would change
+// them a second time.
+TEST(DefaultSignals, ButtonImportsTheWaveUnfilteredTheImportWindowFilters) {
+    TempHome home;
+    ScriptedDialog dialog;
+    Tpx710 px;
+    Tpx710_plus plus(px.proto);
+    Twave_plus work;
+    Taudio_data audio;
+    Tseq_manager m(px, plus, audio, work);
+    ASSERT_TRUE(m.Open(false));
+    ASSERT_FALSE(audio.plus);
+    const Tdefault_signal* metal = FindDefaultSignal(false, "btnDefaultOS2");
+    ASSERT_NE(metal, nullptr);
+    const std::string file = SoundFolder() + metal->file;
+
+    Twave expected;
+    ASSERT_TRUE(ReadWav(expected, file));
+    Resample(expected, RATE_GEN1);
+
+    std::string why;
+    ASSERT_TRUE(m.StoreDefaultSignal(*metal, &why)) << why;
+    const Tsignal& s = audio.slot[SIG_OS];
+    EXPECT_TRUE(s.Present());
+    EXPECT_EQ(s.seq.name, "Metall_bearbeitet.wav");
+    EXPECT_EQ(s.seq.typ, TYP_WAVE);
+    EXPECT_EQ(s.seq.pause, 770);
+    EXPECT_EQ(s.seq.gain, GAIN_ZERO);
+    EXPECT_EQ(s.seq.samples, expected.samples.size());
+    EXPECT_EQ(s.wave, expected.samples) << "read and resampled, nothing else";
+    EXPECT_TRUE(dialog.Messages().empty()) << dialog.Messages().front().text;
+    const std::vector<int16_t> fromButton = s.wave;
+
+    // The same file through the wave import of a Freigabe/Orientierung slot is filtered, and says so.
+    Tstore_request r;
+    r.file = file;
+    ASSERT_TRUE(m.StoreSlot(SIG_OS, r, &why)) << why;
+    EXPECT_EQ(audio.slot[SIG_OS].wave.size(), fromButton.size());
+    EXPECT_NE(audio.slot[SIG_OS].wave, fromButton);
+    bool told = false;
+    for (const RecordedMessage& msg : dialog.Messages())
+        told = told || msg.text == "Frequenzgang des Tonsignals wude für die Hardware optimiert.";
+    EXPECT_TRUE(told);
+
+    // A ".sig" entry brings its own pause and gain.
+    const Tdefault_signal* tone = FindDefaultSignal(false, "btnDefaultOS1");
+    Tsignal fromFile;
+    ASSERT_TRUE(LoadSigFile(fromFile, SoundFolder() + tone->file));
+    ASSERT_TRUE(m.StoreDefaultSignal(*tone, &why)) << why;
+    EXPECT_EQ(audio.slot[SIG_OS].seq.typ, TYP_TONE);
+    EXPECT_EQ(audio.slot[SIG_OS].seq.pause, fromFile.seq.pause);
+    EXPECT_EQ(audio.slot[SIG_OS].seq.gain, fromFile.seq.gain);
 }

@@ -239,3 +239,51 @@ TEST(SigFile, SeqInsideAConfigurationFileAndDamagedFiles) {
     EXPECT_TRUE(keep.slot[0].samples_loaded);
     EXPECT_FALSE(keep.slot[2].samples_loaded);
 }
+
+// Only a signal set is read as one: garbage, an empty file, some other text or
+// a single ".sig" would otherwise read as five empty slots, and an upload of
+// that erases every signal of the unit. The writer's own empty set is one.
+TEST(SigFile, SeqThatIsNoSignalSetIsRefused) {
+    TempHome home;
+    Tsignal single = ToneSlot(2);
+    const std::string sig = home.Home() + "/single.sig";
+    ASSERT_TRUE(SaveSigFile(single, sig, "01.35.05"));
+    std::string sigText;
+    ASSERT_TRUE(ReadWholeFile(sig, sigText));
+    std::string noise;
+    for (int i = 0; i < 3000; ++i) noise += static_cast<char>((i * 131 + 17) % 251 + 1);
+    struct Case {
+        const char* what;
+        std::string text;
+        bool set;
+    };
+    Taudio_data none;
+    const std::string emptySet = [&] {
+        Tcontainer c;
+        EXPECT_TRUE(BuildSeqContainer(none, c));
+        return c.Text();
+    }();
+    const Case cases[] = {
+        {"an empty file", "", false},
+        {"binary noise", noise, false},
+        {"a text", "Ampel Nord: Taster tauschen\r\nTon zu leise\r\n", false},
+        {"other bracket sections", "[Kunde]\r\n3\r\nStadt\r\n[END]\r\n", false},
+        {"a single .sig", sigText, false},
+        {"the empty set as written", emptySet, true},
+        {"the empty set of a configuration file", emptySet + "SW_PTC=4.21.54.0\r\nSW_FW_MAIN=01.25.31\r\n", true},
+    };
+    ASSERT_EQ(emptySet, "[END]\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = home.Home() + "/file.seq";
+        ASSERT_TRUE(WriteFileAtomic(path, c.text));
+        Taudio_data audio;
+        audio.slot[0] = WaveSlot(0, 10);
+        std::string error;
+        EXPECT_EQ(LoadSeqFile(audio, path, &error), c.set) << error;
+        EXPECT_EQ(audio.slot[0].Present(), !c.set) << "a refused file changes no slot";
+        if (!c.set) {
+            EXPECT_NE(error.find("not a signal set"), std::string::npos) << error;
+        }
+    }
+}
