@@ -157,7 +157,8 @@ void Tablauf::RunGuarded(const std::function<void()>& hook) {
 void Tablauf::KeepSerialLink() {
     if (px.proto.UseBluetooth || px.proto.ActiveLink() != &Rs232()) return;
     Trs232& line = Rs232();
-    if (line.Usable()) return;
+    // A port the program closed on purpose (Disconnect) stays closed.
+    if (!line.IsOpen || line.Usable()) return;
     const auto now = Clock().SteadyNow();
     if (now < nextReopen) return;
     nextReopen = now + ReopenGap;

@@ -50,9 +50,11 @@ public:
     // One identification and round, as the thread runs it (tests call it directly).
     void PollOnce();
     // The serial half of the link keeper: a port whose descriptor was lost
-    // (unplugged, simulator ended) or that never opened is opened again at
-    // most once per ReopenGap, after the port list was read again. Does
-    // nothing for Bluetooth or a link other than the serial object.
+    // (unplugged, simulator ended) or that did not open (missing, busy) is
+    // opened again at most once per ReopenGap, after the port list was read
+    // again. Runs on the polling thread inside its round, so no transfer of
+    // the user overlaps it. Does nothing for Bluetooth, a link other than the
+    // serial object or a port the program closed.
     void KeepSerialLink();
     std::chrono::milliseconds ReopenGap{1000};
 
