@@ -28,6 +28,7 @@
 #include "audio/u_sigfile.h"
 #include "shell/u_translate.h"
 #include "audio/u_wave.h"
+#include "link/u_proto.h"
 
 namespace {
 
@@ -179,9 +180,14 @@ int ConnectUnit(const TcliOptions& o, Tsession& s, std::ostream& err) {
     if (int rc = FindUnit(o, *s.px, "signals", err)) return rc;
     if (!s.px->dsp.IsPlus) return 0;
     // What the polling job would find: DSP 1 answers and runs its application.
-    s.plus->dsp1.Present = s.plus->dsp1.Identify() && s.plus->dsp1.AppRunning;
+    // The protocol sends an identification once; asking again changes nothing,
+    // so a lost answer on a poor line is asked for again.
+    bool answered = false;
+    for (int attempt = 0; !answered && attempt <= PROTO_RETRIES; ++attempt) answered = s.plus->dsp1.Identify();
+    s.plus->dsp1.Present = answered && s.plus->dsp1.AppRunning;
     if (s.plus->dsp1.Present) return 0;
-    err << "ptconsole-cli signals: DSP 1 of the unit does not run its application\n";
+    err << "ptconsole-cli signals: " << (answered ? "DSP 1 of the unit does not run its application\n"
+                                                  : "DSP 1 of the unit does not answer\n");
     return 1;
 }
 

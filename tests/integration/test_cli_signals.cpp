@@ -248,3 +248,39 @@ TEST_F(CliSignals, UploadTouchesTheUnitOnlyForASignalSet) {
     EXPECT_EQ(received("bin:26"), 1u);
     EXPECT_EQ(received("bin:46"), 1u);
 }
+
+// On a line that drops every 9th answer and spoils every 13th, a download of
+// a PX710-PLUS still brings every signal complete and unchanged.
+TEST_F(CliSignals, DownloadOnALossyLineIsComplete) {
+    std::vector<int> a(2000), b(700);
+    for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<int>(i * 37 % 20000) - 10000;
+    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<int>(i * 91 % 30000) - 15000;
+    const json signals = json::array(
+        {{{"index", 0}, {"id", 9}, {"type", 1}, {"active", 1}, {"samples", a.size()}, {"name", "Eins"}, {"wave", a}},
+         {{"index", 1}, {"id", 29}, {"type", 3}, {"active", 1}, {"samples", b.size()}, {"name", "Zwei"}, {"wave", b}}});
+    const std::string state = home.Home() + "/state.json";
+    ASSERT_TRUE(WriteFileAtomic(state, json{{"dsp1", {{"signals", signals}}}}.dump()));
+    const std::string clean = home.Home() + "/clean.seq", lossy = home.Home() + "/lossy.seq";
+    {
+        SimProcess sim({"--gen", "2", "--state", state}, COM, home.Home());
+        ASSERT_TRUE(sim.Started());
+        const CliResult r = Run(Port() + "signals download " + clean, false);
+        ASSERT_EQ(r.code, 0) << r.out;
+    }
+    SimProcess sim({"--gen", "2", "--state", state, "--drop-every", "9", "--corrupt-every", "13"}, COM, home.Home());
+    ASSERT_TRUE(sim.Started());
+    const CliResult r = Run(Port() + "signals download " + lossy, false);
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::string x, y;
+    ASSERT_TRUE(ReadWholeFile(clean, x));
+    ASSERT_TRUE(ReadWholeFile(lossy, y));
+    EXPECT_EQ(x, y);
+    Taudio_data got;
+    ASSERT_TRUE(LoadSeqFile(got, lossy));
+    EXPECT_EQ(got.slot[SIG_FS].seq.name, "Eins");
+    EXPECT_EQ(got.slot[SIG_OS].seq.name, "Zwei");
+    EXPECT_FALSE(got.slot[SIG_FS].wave.empty());
+    const json dump = sim.StopAndDump();
+    EXPECT_GT(dump["counters"]["dropped"].get<uint64_t>(), 0u);
+    EXPECT_GT(dump["counters"]["corrupted"].get<uint64_t>(), 0u);
+}
