@@ -4,6 +4,7 @@
 //   write FILE.px [--all] the file to the unit: the items that differ from
 //                         the unit's values, or all of them
 //   show [FILE.px]        every parameter by display page, from the file or the unit
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,7 +187,9 @@ std::string RightsText(const Tpx710& px, bool is_dsp, int slot, int item, uint8_
            RightText(InstallerRight(nibble));
 }
 
-void PrintPage(const Tpx710& px, const Tdisplay_page& page, int number, std::ostream& out) {
+// filled: the defaults put into the catalogue (not the file's or the unit's values).
+void PrintPage(const Tpx710& px, const Tdisplay_page& page, int number, const std::vector<Tpx710::TdefaultItem>& filled,
+               std::ostream& out) {
     out << "page " << number << ": " << page.title << "\n";
     for (const Tdisplay_entry& e : page.entries) {
         const bool is_dsp = e.group < 100;
@@ -198,8 +201,11 @@ void PrintPage(const Tpx710& px, const Tdisplay_page& page, int number, std::ost
         const std::string value = !it->valid ? "(no value)"
                                   : (!is_dsp && it->type == 3) ? FormatBcdTimeWindow(it->value.data())
                                                                 : Tpara::FormatValue(it->type, it->enum_text, it->value.data());
+        const bool isDefault =
+            it->valid && std::find(filled.begin(), filled.end(), Tpx710::TdefaultItem{is_dsp, slot, e.item}) != filled.end();
         out << "  " << e.group << "/" << e.item << "\t" << it->name << "\t" << value << "\t"
-            << RightsText(px, is_dsp, slot, e.item, it->rights) << "\n";
+            << RightsText(px, is_dsp, slot, e.item, it->rights) << (isDefault ? "\t(default: not in the file)" : "")
+            << "\n";
     }
 }
 
@@ -219,7 +225,7 @@ int Show(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream& 
     }
     for (int number = 1; number <= DISPLAY_MAX_PAGES; ++number)
         if (const Tdisplay_page* page = Display().Page(number); page && !page->entries.empty())
-            PrintPage(*px, *page, number, out);
+            PrintPage(*px, *page, number, a.file.empty() ? std::vector<Tpx710::TdefaultItem>{} : px->DefaultsInserted, out);
     return 0;
 }
 

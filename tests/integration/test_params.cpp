@@ -339,6 +339,18 @@ TEST_F(ParamsCli, UnchangedFileWritesNothingAndAnEditGoesOutAsMade) {
     expected["lic"]["101/7"]["value"] = json::array({1});
     expected["lic"]["107/10"] = {{"rights", 15}, {"value", json::array({2})}};
     EXPECT_EQ(dump["params"], expected) << "time windows, rights and all other values as they were";
+
+    // A file that lacks items: the listing tells the defaults from the file's values.
+    ASSERT_TRUE(WriteFileAtomic(Path("one.px"), "101,7,15,1,0,0,0,0,0,\r\n"));
+    r = Run("params show " + Path("one.px"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("  101/7\tFS Laufzeit (s; 0 = dauernd)\t1\tSachbearbeiter: Vollzugriff, Monteur: Vollzugriff\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("  108/1\tBetriebszustand\tNormalbetrieb\tSachbearbeiter: Vollzugriff, Monteur: Vollzugriff\t"
+                         "(default: not in the file)\n"),
+              std::string::npos)
+        << r.out;
 }
 
 // A file with no parameter line is refused before the unit is asked anything.

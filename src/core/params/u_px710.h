@@ -4,12 +4,14 @@
 // when either side answered.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "params/u_dsp.h"
 #include "params/u_lic.h"
 #include "link/u_proto.h"
 
 class Tjob;
+struct TdefaultPara;
 
 // How loading a parameter file ended.
 enum class TparaLoad { Ok, Unreadable, NoParameters };
@@ -53,6 +55,14 @@ public:
     // file is written): up to x.09 all entries, unknown as v = -1.
     void ApplyDefaultsForDevice();
     void InsertItem(bool is_dsp, int slot, const Tvalue& value, uint8_t rights, int item);
+    // The items the last ApplyDefaults or ApplyDefaultsForDevice filled in.
+    struct TdefaultItem {
+        bool is_dsp;
+        int slot;
+        int item;
+        bool operator==(const TdefaultItem&) const = default;
+    };
+    std::vector<TdefaultItem> DefaultsInserted;
     // 0 no access, 1 read only, 2 full access for access level 0..3.
     int AccessRight(int level, bool is_dsp, int item, int slot) const;
     // Whether night-time lowering is reported for DSP channel bit (5: any channel).
@@ -76,6 +86,7 @@ private:
     // The writing steps of TransmitParameters, run while the job is paused.
     bool TransmitSides(bool all);
     void ForceTransmitValues();
+    void InsertDefault(const TdefaultPara& e);
     Tpara& Catalogue(bool is_dsp) { return is_dsp ? dsp.para : lic.para; }
     const Tpara& Catalogue(bool is_dsp) const { return is_dsp ? dsp.para : lic.para; }
 };

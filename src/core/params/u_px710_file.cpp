@@ -127,19 +127,20 @@ bool Tpx710::ParaLoadFromFile(const std::string& fileName, const std::string& ve
 }
 
 void Tpx710::ApplyDefaults(int v) {
+    DefaultsInserted.clear();
     if (v == -1) {
         // Firmware unknown: nothing says which parameters it lacks, so only an
         // item that nobody delivered takes its default; a value and rights
         // the catalogue holds are never replaced.
         for (const TdefaultPara& e : DefaultParas().Entries()) {
             const Tpara_item* it = Catalogue(e.is_dsp != 0).Item(e.slot, e.item);
-            if (it && it->valid != 1) InsertItem(e.is_dsp != 0, e.slot, e.value, e.rights, e.item);
+            if (it && it->valid != 1) InsertDefault(e);
         }
         return;
     }
     if (v >= PT_BUILD_NUMBER) return;
     for (const TdefaultPara& e : DefaultParas().Entries())
-        if (e.introduced > v) InsertItem(e.is_dsp != 0, e.slot, e.value, e.rights, e.item);
+        if (e.introduced > v) InsertDefault(e);
 }
 
 void Tpx710::ApplyDefaultsForDevice() {
@@ -148,8 +149,8 @@ void Tpx710::ApplyDefaultsForDevice() {
         ApplyDefaults(proto.GetVersionPart(0, 4));
     } else if (minor >= 0) {
         // Main firmware up to x.09 reports none of the table's parameters.
-        for (const TdefaultPara& e : DefaultParas().Entries())
-            InsertItem(e.is_dsp != 0, e.slot, e.value, e.rights, e.item);
+        DefaultsInserted.clear();
+        for (const TdefaultPara& e : DefaultParas().Entries()) InsertDefault(e);
     } else {
         ApplyDefaults(-1);
     }
@@ -157,4 +158,9 @@ void Tpx710::ApplyDefaultsForDevice() {
 
 void Tpx710::InsertItem(bool is_dsp, int slot, const Tvalue& value, uint8_t rights, int item) {
     Catalogue(is_dsp).insert_para(slot, item, value, rights);
+}
+
+void Tpx710::InsertDefault(const TdefaultPara& e) {
+    InsertItem(e.is_dsp != 0, e.slot, e.value, e.rights, e.item);
+    DefaultsInserted.push_back({e.is_dsp != 0, e.slot, e.item});
 }

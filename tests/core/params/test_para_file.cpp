@@ -2,6 +2,7 @@
 // catalogues: effective access rights and the lowering state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "para_test_unit.h"
@@ -261,6 +262,12 @@ TEST_F(ParaFile, KnownFirmwareDefaultsReplaceTheFileValuesUnknownOnlyFillGaps) {
     }
     ASSERT_TRUE(px->ParaLoadFromFile(path, "-1"));
     EXPECT_EQ(Valid(px->lic.para).size(), 103u + 1u) << "the file's four lines, 100 defaults for the rest";
+    // What was filled in is known (a listing marks it), the file's own items are not among it.
+    EXPECT_EQ(px->DefaultsInserted.size(), 100u);
+    for (auto [slot, item] : {std::pair{8, 11}, {6, 6}, {1, 13}, {6, 3}})
+        EXPECT_EQ(std::count(px->DefaultsInserted.begin(), px->DefaultsInserted.end(), Tpx710::TdefaultItem{false, slot, item}), 0)
+            << slot << "/" << item;
+    EXPECT_EQ(std::count(px->DefaultsInserted.begin(), px->DefaultsInserted.end(), Tpx710::TdefaultItem{false, 7, 10}), 1);
 }
 
 TEST_F(ParaFile, SavedUnitFileLoadsBackUnchangedWithUnknownFirmware) {
