@@ -61,3 +61,26 @@ TEST(QtDialogPort, FilterAndThreads) {
     EXPECT_FALSE(workerSawUi.load());
     EXPECT_TRUE(ranOnUi.load()) << "the call ran, but not on the UI thread";
 }
+
+TEST(QtDialogPort, EnterTakesTheDefaultButton) {
+    struct Case {
+        int flags;
+        int answer;
+    } cases[] = {
+        {MB_YESNO | MB_ICONQUESTION, IDYES},
+        {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDNO},
+        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+    };
+    TqtDialog port;
+    for (const Case& c : cases) {
+        bool pressed = false;
+        WhenShown([&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                QTest::keyClick(box, Qt::Key_Return);
+                pressed = true;
+            }
+        });
+        EXPECT_EQ(port.MessageBox("Fortsetzen?", "Frage", c.flags), c.answer) << "flags " << c.flags;
+        EXPECT_TRUE(pressed) << "the box was not open when the key came";
+    }
+}

@@ -56,7 +56,9 @@ int TqtDialog::MessageBox(const std::string& text, const std::string& caption, i
         break;
     default: add("OK", QMessageBox::AcceptRole, IDOK); break;
     }
-    box.setDefaultButton(static_cast<QPushButton*>(buttons.front().first));
+    // A question whose safe answer is the second button asks for it as the default.
+    const size_t def = (flags & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
+    box.setDefaultButton(static_cast<QPushButton*>(buttons[def].first));
     box.exec();
     for (const auto& [button, id] : buttons)
         if (box.clickedButton() == button) return id;
