@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <filesystem>
@@ -161,9 +162,10 @@ bool MakeFolders(const std::string& path) {
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode) {
-    std::string tmp = path + ".tmp." + std::to_string(getpid());
-    ::unlink(tmp.c_str());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    // A name of its own for every save, so that two savers of one file (two
+    // threads, two processes) never write into or remove each other's copy.
+    std::string tmp = path + ".tmp.XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     // The umask may not widen anything, but it may narrow: set exactly what was asked for.
     ::fchmod(fd, static_cast<mode_t>(mode));
