@@ -141,7 +141,7 @@ const std::vector<Toption>& Options() {
          Flag([](Tctx& c) { c.s.clock.present = false; })},
         {"--clock-offset", "S", "device clock minus PC clock in seconds (default 0)",
          Int<int64_t>(-3153600000LL, 3153600000LL, [](Tctx& c) -> int64_t& { return c.s.clock.offsetSeconds; })},
-        {"--com", "N", "COM number to register in ports.ini, 1..256 (default: lowest free)",
+        {"--com", "N", "COM number to register in ports.ini, 1..256 (default: the entry a killed simulator left, else the lowest free)",
          Int<int>(1, 256, [](Tctx& c) -> int& { return c.run.com; })},
         {"--data-home", "DIR", "XDG data home holding Brivoran/ptConsole/ports.ini (default $XDG_DATA_HOME)",
          [](const std::string& v, Tctx& c) { return !v.empty() && (c.run.dataHome = v, true); }},

@@ -80,7 +80,6 @@ private:
     void RequestErrorStates();
     void OpenDataFolder();
     void ShowXmasPicture();
-    bool ShortcutsBlocked();
     void RememberGeometry();
 
     TqtDialog& port;
