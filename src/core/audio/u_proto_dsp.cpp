@@ -23,6 +23,8 @@ void Tproto_dsp::AddWord(uint16_t w) { proto.AddWord(w); }
 
 void Tproto_dsp::AddLong(uint32_t l) { proto.AddLong(l); }
 
+bool Tproto_dsp::LinkGone() const { return proto.LinkGone(); }
+
 bool Tproto_dsp::SendCommand(int timeoutMs, int& len) {
     if (Tunnelled) {
         const std::vector<uint8_t> inner =

@@ -22,6 +22,8 @@ public:
     // Sends the prepared command and waits at most timeoutMs for the answer.
     // len receives the answer payload length (after the tunnel adjustment).
     bool SendCommand(int timeoutMs, int& len);
+    // The line to the unit hung up or failed: asking again is useless.
+    bool LinkGone() const;
     uint8_t GetByte(int offset) const;
     void GetBytes(int offset, uint8_t* dst, int count) const;
     uint16_t GetWord(int offset) const;

@@ -63,7 +63,7 @@ bool Tseq::ReadStatus() {
     // The protocol does not repeat this command by itself (it also polls a
     // running erase), but asking for the status changes nothing: a lost or
     // spoilt answer is asked for again, as often as the protocol repeats others.
-    for (int attempt = 0; attempt <= PROTO_RETRIES; ++attempt) {
+    for (int attempt = 0; attempt <= PROTO_RETRIES && !(attempt > 0 && dsp.LinkGone()); ++attempt) {
         dsp.BeginCommand(27);
         int len = 0;
         if (!dsp.SendCommand(T_COMMAND, len) || len < static_cast<int>(status.size())) continue;

@@ -13,4 +13,7 @@ public:
     virtual void Write(const uint8_t* buf, uint16_t count) = 0;
     // Sleeps until input may be waiting or the time has passed. True when input is waiting.
     virtual bool WaitReadable(std::chrono::milliseconds timeout) = 0;
+    // The line hung up or failed (unit unplugged, simulator ended): no answer
+    // can come until the link is opened again, so waiting or repeating is useless.
+    virtual bool Gone() const { return false; }
 };

@@ -86,9 +86,15 @@ bool Tproto::NoRetry(int header) const {
     return !connected && !boot;
 }
 
+bool Tproto::LinkGone() const {
+    const Tlink* link = ActiveLink();
+    return link && link->Gone();
+}
+
 bool Tproto::Transceive(int mode, int header) {
     bool ok = Attempt(mode, header);
-    for (int n = 0; !ok && n < PROTO_RETRIES && !NoRetry(header); ++n) {
+    // No repeats against a unit that is gone: each would only wait out its time-out.
+    for (int n = 0; !ok && n < PROTO_RETRIES && !NoRetry(header) && !LinkGone(); ++n) {
         Log("Tproto.transceive: no answer received for CMD=" + std::to_string(cmd) + ", retry nr.: " + std::to_string(n));
         ok = Attempt(mode, header);
     }
@@ -142,6 +148,7 @@ bool Tproto::receive_binary(Ttimeout t) {
         if (ui) Dialog().ProcessEvents();
         uint16_t n = link ? link->Read(chunk, MAX_READ) : 0;
         if (n == 0) {
+            if (link && link->Gone()) break;
             WaitForInput(deadline);
             continue;
         }
@@ -255,7 +262,10 @@ bool Tproto::receive_ascii(int a, Ttimeout t) {
             deadline = Clock().SteadyNow() + t;
             complete = (c == frame::CR);
         }
-        if (!complete) WaitForInput(deadline);
+        if (!complete) {
+            if (LinkGone()) break;
+            WaitForInput(deadline);
+        }
     }
     if (!complete) {
         LastReceiveTimedOut = true;
@@ -328,7 +338,7 @@ void Tproto::DrainLine(Ttimeout quiet, Ttimeout limit) {
             quietUntil = now + quiet;
             continue;
         }
-        if (now >= quietUntil) break;
+        if (now >= quietUntil || (link && link->Gone())) break;
         WaitForInput(std::min(quietUntil, end));
     }
 }
@@ -350,7 +360,8 @@ bool Tproto::ReceiveLine(std::string& text) {
             if (text.size() < PROTO_BUFFER_SIZE) text += static_cast<char>(c);
             if (c == frame::CR) return true;
         }
-        // No time-out of its own: the caller's cancel flag ends the wait.
+        // No time-out of its own: the caller's cancel flag or a gone link ends the wait.
+        if (LinkGone()) return false;
         WaitForInput(Clock().SteadyNow() + Ttimeout(100));
     }
 }

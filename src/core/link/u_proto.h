@@ -137,6 +137,8 @@ public:
     void SetLink(Tlink* l) { testLink = l; }
     void SetBluetoothLink(Tlink* l) { btLink = l; }
     Tlink* ActiveLink() const;
+    // The link under the protocol hung up or failed.
+    bool LinkGone() const;
 
     // --- hooks to the device objects (set by the device object that owns this)
     std::function<bool()> DeviceConnected;   // DSP or controller answered its identification

@@ -42,6 +42,7 @@ public:
     // descriptor closed at once; then, as without a descriptor, the wait
     // sleeps out its time and reports nothing.
     bool WaitReadable(std::chrono::milliseconds timeout) override;
+    bool Gone() const override { return IsOpen && PortLost(Port); }
 
     // Open and holding a descriptor: bytes can go out and come in.
     bool Usable() const;

@@ -55,7 +55,7 @@ bool Tpara::read() {
     // what arrived intact in any round counts. Items are known by group and item.
     std::set<std::pair<int, int>> taken;
     bool started = false, complete = false, cancelled = false, quiet = true;
-    for (int round = 0; round <= PROTO_RETRIES && !complete && !cancelled; ++round) {
+    for (int round = 0; round <= PROTO_RETRIES && !complete && !cancelled && !(round > 0 && p.LinkGone()); ++round) {
         if (round > 0) {
             Log("Tpara.read: repeating the read (" + std::to_string(round) + ")");
             // The rest of the spoiled round may still be on its way.
