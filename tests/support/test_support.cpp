@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <pwd.h>
 #include <unistd.h>
 
 #include "shell/u_logger.h"
@@ -96,3 +97,16 @@ void LogCapture::Clear() {
     std::lock_guard<std::mutex> l(mtx);
     lines.clear();
 }
+
+AsUnprivilegedUser::AsUnprivilegedUser() {
+    if (geteuid() != 0) return;
+    const passwd* nobody = getpwnam("nobody");
+    ok = nobody && setegid(nobody->pw_gid) == 0 && seteuid(nobody->pw_uid) == 0;
+    dropped = ok;
+}
+
+AsUnprivilegedUser::~AsUnprivilegedUser() {
+    if (!dropped) return;
+    if (seteuid(0) != 0 || setegid(0) != 0) std::abort();  // never go on with the wrong ids
+}
+

@@ -66,3 +66,21 @@ private:
     mutable std::mutex mtx;
     std::vector<std::string> lines;
 };
+
+// Root opens every device node, so a test of "no access" runs its opens as
+// the user "nobody": the effective ids are dropped for the guard's lifetime
+// and restored after (the real id stays root). Does nothing when not root.
+class AsUnprivilegedUser {
+public:
+    AsUnprivilegedUser();
+    ~AsUnprivilegedUser();
+    AsUnprivilegedUser(const AsUnprivilegedUser&) = delete;
+    AsUnprivilegedUser& operator=(const AsUnprivilegedUser&) = delete;
+    // False when root could not drop its rights (no user "nobody").
+    bool Ok() const { return ok; }
+
+private:
+    bool dropped = false;
+    bool ok = true;
+};
+

@@ -281,16 +281,23 @@ TEST_F(SerialLink, MissingDevicesAndOtherFilesAreAbsent) {
 }
 
 TEST_F(SerialLink, DeviceThisUserMayNotOpenIsNoAccessWithAHint) {
-    if (geteuid() == 0) GTEST_SKIP() << "root opens any node; run as a normal user";
     ASSERT_EQ(chmod(pty.Slave().c_str(), 0), 0);
+    // The port list must stay readable for the other user.
+    for (std::string dir = home.DataFolder(); dir.size() >= home.Home().size(); dir = dir.substr(0, dir.find_last_of('/', dir.size() - 2) + 1))
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0) << dir;
     LogCapture log;
+    AsUnprivilegedUser user;
+    if (!user.Ok()) GTEST_SKIP() << "root without a user 'nobody' opens any node";
     EXPECT_EQ(Ports().Probe(kCom), Tpresence::NoAccess);
     bool busy = false;
     EXPECT_TRUE(Ports().PortExists(kCom, busy));
     EXPECT_TRUE(busy);
     std::string hint = Ports().AccessHint(kCom);
     EXPECT_NE(hint.find("no permission to open " + pty.Slave()), std::string::npos) << hint;
-    EXPECT_NE(hint.find("chmod u+rw"), std::string::npos) << hint;
+    // The owner can give itself the rights back; anyone else needs the administrator.
+    struct stat st {};
+    ASSERT_EQ(stat(pty.Slave().c_str(), &st), 0);
+    EXPECT_NE(hint.find(st.st_uid == geteuid() ? "chmod u+rw" : "udev rule"), std::string::npos) << hint;
     EXPECT_TRUE(log.Contains("Tports.Probe(): " + hint));
     EXPECT_FALSE(OpenPort(kCom, 38400, 0));
     EXPECT_EQ(LastOpenError(), EACCES);
