@@ -188,14 +188,25 @@ TEST_F(SerialLink, HungUpLineIsClosedAtOnceAndReopenedUnderItsNewPath) {
         {"wait", [](Trs232& l) { EXPECT_FALSE(l.WaitReadable(std::chrono::milliseconds(5))); }},
         {"write", [&](Trs232& l) { l.Write(lost.data(), 4); }},
     };
+    // The port list names the unit by a link of its own, as udev's by-id links
+    // do; the link goes with the device. (The pseudo-terminal's own name may
+    // be handed to another process's terminal as soon as it is free.)
     std::unique_ptr<PtyPair> unit = std::make_unique<PtyPair>();
+    int plugged = 0;
+    auto plugIn = [&] {
+        const std::string byId = home.Home() + "/usb-unit-" + std::to_string(++plugged);
+        EXPECT_EQ(symlink(unit->Slave().c_str(), byId.c_str()), 0) << byId;
+        EXPECT_TRUE(RegisterPort(home.PortsIni(), kCom, byId, "Test UART"));
+        return byId;
+    };
     for (const auto& [how, notice] : notices) {
-        ASSERT_TRUE(RegisterPort(home.PortsIni(), kCom, unit->Slave(), "Test UART"));
+        const std::string byId = plugIn();
         Trs232 link;
         EXPECT_FALSE(link.Reopen()) << "never opened: nothing to reopen";
         ASSERT_TRUE(link.Open(kCom, 38400, 0)) << how;
         EXPECT_TRUE(link.Usable());
         unit->CloseMaster();  // the cable is pulled
+        unlink(byId.c_str());
         notice(link);
         EXPECT_EQ(PortHandle(kCom), -1) << how << ": closed at once";
         EXPECT_TRUE(PortLost(kCom)) << how;
@@ -209,7 +220,7 @@ TEST_F(SerialLink, HungUpLineIsClosedAtOnceAndReopenedUnderItsNewPath) {
         EXPECT_EQ(link.OpenError, ENOENT) << how;
         // The unit comes back under a new path with the same number.
         unit = std::make_unique<PtyPair>();
-        ASSERT_TRUE(RegisterPort(home.PortsIni(), kCom, unit->Slave(), "Test UART"));
+        plugIn();
         ASSERT_TRUE(link.Reopen()) << how;
         EXPECT_EQ(link.OpenError, 0);
         EXPECT_FALSE(PortLost(kCom));
