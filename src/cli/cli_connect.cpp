@@ -3,7 +3,6 @@
 #include <string>
 
 #include "link/u_ports.h"
-#include "params/u_px710.h"
 #include "shell/u_setting.h"
 
 namespace {
@@ -29,50 +28,38 @@ std::string SearchReason(const std::vector<int>& tried) {
     for (int p : tried) list += (list.empty() ? "" : ", ") + Com(p);
     return "no unit answered (ports tried: " + list + ")";
 }
+
+std::string Reason(const TfindResult& r, bool named) {
+    switch (r.how) {
+    case Tfind::Found: return std::string();
+    case Tfind::PortUnusable: return PortReason(r.portResult, r.port);
+    case Tfind::NoAnswer: return named ? PortReason(r.portResult, r.port) : SearchReason(r.tried);
+    case Tfind::TooOld: return "the unit on " + Com(r.port) + " needs a newer program build";
+    case Tfind::NotIdentified: break;
+    }
+    return "the unit on " + Com(r.port) + " did not identify itself";
+}
 }  // namespace
 
-void AskText(Tproto& proto, int header, uint8_t command) {
-    proto.ClearPayload();
-    proto.RxTimeout = 500ms;
-    proto.cmd = command;
-    proto.Transceive(MODE_ASCII, header);
-}
-
-int OpenUnit(const TcliOptions& o, Tpx710& px, const char* command, std::ostream& err, int& port) {
+int OpenUnit(const TcliOptions& o, Tdevice_session& s, const Tdevice_session::Tflow& flow, const char* command,
+             std::ostream& err, int& port) {
     const std::string prefix = std::string("ptconsole-cli ") + command + ": ";
     const bool named = o.port >= 0;
-    port = named ? o.port : Setting().ComPort;
-    if (port == 0) {
+    if ((named ? o.port : Setting().ComPort) == 0) {
         err << prefix << "the Bluetooth link (port 0) is not available on the command line\n";
         return 2;
     }
-    std::string why;
-    if (named) {
-        const TportResult r = px.ConnectOnly(port, 0);
-        if (r != TportResult::Found) why = PortReason(r, port);
-    } else if (px.Connect(port, 0, true)) {
-        port = Setting().ComPort;  // where the search found the unit
-    } else {
-        why = SearchReason(px.proto.PortsTried);
-    }
-    if (why.empty() && !px.dsp.Identify())
-        why = px.dsp.TooOld ? "the unit on " + Com(port) + " needs a newer program build"
-                            : "the unit on " + Com(port) + " did not identify itself";
-    if (!why.empty()) {
-        err << prefix << why << "\n";
-        px.Disconnect();
-        return 1;
-    }
-    return 0;
+    const TfindResult r = s.FindUnit(flow, named ? o.port : -1);
+    port = r.port;
+    if (r.Found()) return 0;
+    err << prefix << Reason(r, named) << "\n";
+    return 1;
 }
 
-int FindUnit(const TcliOptions& o, Tpx710& px, const char* command, std::ostream& err) {
+int FindUnit(const TcliOptions& o, Tdevice_session& s, const Tdevice_session::Tflow& flow, const char* command,
+             std::ostream& err) {
     int port = 0;
-    if (int rc = OpenUnit(o, px, command, err, port)) return rc;
-    if (!px.dsp.IsPlus && px.lic.ReadId()) {
-        AskText(px.proto, HEADER_VERM, CMD_VERM);
-        AskText(px.proto, HEADER_VERC, CMD_VERC);
-        AskText(px.proto, HEADER_NVMM, CMD_NVMM);
-    }
+    if (int rc = OpenUnit(o, s, flow, command, err, port)) return rc;
+    s.ReadVersions(flow);
     return 0;
 }

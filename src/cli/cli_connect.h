@@ -1,20 +1,17 @@
 #pragma once
 // Finding the unit from the command line: the port the user names, or the
-// search of the program start.
-#include <cstdint>
+// search of the program start, through the device session.
 #include <ostream>
 
 #include "cli_commands.h"
+#include "session/u_device_session.h"
 
-class Tproto;
-class Tpx710;
-
-// Sends one text command (versions, hardware, error states) with 0.5 s to answer.
-void AskText(Tproto& proto, int header, uint8_t command);
 // With --port N that port only (a missing, busy or silent port fails with its
 // number, no other port is tried); without it the search from the ComPort
 // setting. Identifies the DSP. port: where the unit answered. 0, or the exit
 // code after telling err why (command: the word for messages).
-int OpenUnit(const TcliOptions& o, Tpx710& px, const char* command, std::ostream& err, int& port);
+int OpenUnit(const TcliOptions& o, Tdevice_session& s, const Tdevice_session::Tflow& flow, const char* command,
+             std::ostream& err, int& port);
 // OpenUnit, and for a PX710 also the controller with the versions the firmware rules need.
-int FindUnit(const TcliOptions& o, Tpx710& px, const char* command, std::ostream& err);
+int FindUnit(const TcliOptions& o, Tdevice_session& s, const Tdevice_session::Tflow& flow, const char* command,
+             std::ostream& err);

@@ -1,27 +1,19 @@
 // identify: the search of the program start, then everything the unit tells
 // about itself, one "key: value" per line.
-#include <memory>
-
 #include "cli_commands.h"
 #include "cli_connect.h"
-#include "shell/u_misc.h"
-#include "params/u_px710.h"
 #include "plus/u_px710_plus.h"
-#include "shell/u_setting.h"
 
 namespace {
 void Line(std::ostream& out, const std::string& key, const std::string& value) { out << key << ": " << value << "\n"; }
 
-void PrintFirstGeneration(Tpx710& px, std::ostream& out) {
-    Tproto& p = px.proto;
-    px.lic.ReadId();
+void PrintFirstGeneration(Tdevice_session& s, const Tdevice_session::Tflow& flow, std::ostream& out) {
+    Tpx710& px = s.Px();
+    const Tproto& p = px.proto;
+    s.ReadVersions(flow);
     if (px.lic.connected) {
-        AskText(p, HEADER_VERM, CMD_VERM);
-        AskText(p, HEADER_VERC, CMD_VERC);
-        AskText(p, HEADER_VAM, CMD_VAM);
-        AskText(p, HEADER_NVMM, CMD_NVMM);
-        AskText(p, HEADER_STME, CMD_STME);
-        AskText(p, HEADER_STCE, CMD_STCE);
+        s.AskText(flow, HEADER_VAM, CMD_VAM);
+        s.RequestErrorStates(flow, true);
     }
     Line(out, "controller", px.lic.connected ? "connected" : "not connected");
     if (px.lic.connected) Line(out, "controller id", std::to_string(px.lic.Id));
@@ -49,9 +41,9 @@ void PrintDsp(const std::string& name, const Tproto_dsp& d, bool present, std::o
     Line(out, name + " firmware date", d.FwDate);
 }
 
-void PrintSecondGeneration(Tpx710& px, std::ostream& out) {
-    Tpx710_plus plus(px.proto);
-    const Tdsp& dsp = px.dsp;
+void PrintSecondGeneration(Tdevice_session& s, std::ostream& out) {
+    Tpx710_plus& plus = s.Plus();
+    const Tdsp& dsp = s.Px().dsp;
     Line(out, "firmware major", std::to_string(dsp.FwMajor));
     Line(out, "firmware minor", std::to_string(dsp.FwMinor));
     Line(out, "firmware revision", std::to_string(dsp.FwRevision));
@@ -71,15 +63,16 @@ int CmdIdentify(const TcliOptions& o, std::ostream& out, std::ostream& err) {
         err << "ptconsole-cli identify: no arguments expected\n";
         return 2;
     }
-    auto px = std::make_unique<Tpx710>();
+    Tdevice_session s;
+    const auto flow = s.Begin("identify");
     int port = 0;
-    if (int rc = OpenUnit(o, *px, "identify", err, port)) return rc;
+    if (int rc = OpenUnit(o, s, flow, "identify", err, port)) return rc;
+    const Tdsp& dsp = s.Px().dsp;
     Line(out, "port", "COM" + std::to_string(port));
-    Line(out, "generation", px->dsp.IsPlus ? "PX710-PLUS" : "PX710");
-    Line(out, "dsp version", std::to_string(px->dsp.Version));
-    Line(out, "dsp boot mode", px->dsp.BootMode ? "yes" : "no");
-    if (px->dsp.IsPlus) PrintSecondGeneration(*px, out);
-    else PrintFirstGeneration(*px, out);
-    px->Disconnect();
+    Line(out, "generation", dsp.IsPlus ? "PX710-PLUS" : "PX710");
+    Line(out, "dsp version", std::to_string(dsp.Version));
+    Line(out, "dsp boot mode", dsp.BootMode ? "yes" : "no");
+    if (dsp.IsPlus) PrintSecondGeneration(s, out);
+    else PrintFirstGeneration(s, flow, out);
     return 0;
 }

@@ -5,7 +5,6 @@
 //                         the unit's values, or all of them
 //   show [FILE.px]        every parameter by display page, from the file or the unit
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "params/u_display.h"
 #include "params/u_para.h"
 #include "params/u_px710.h"
+#include "session/u_device_session.h"
 #include "params/u_rights.h"
 
 namespace {
@@ -45,21 +45,11 @@ std::string ParseArgs(const std::vector<std::string>& args, Targs& a) {
     return std::string();
 }
 
-// The device object; the port is closed again on every way out (an exclusive
-// open left behind would keep the next run off the line).
-struct Tsession {
-    std::unique_ptr<Tpx710> px = std::make_unique<Tpx710>();
-    Tsession() = default;
-    Tsession(const Tsession&) = delete;
-    Tsession& operator=(const Tsession&) = delete;
-    ~Tsession() { px->Disconnect(); }
-};
-
 // Finds and identifies the unit as the program does at its start, with the
 // versions that the firmware rules need. 0 or the exit code.
-int ConnectUnit(const TcliOptions& o, Tpx710& px, std::ostream& err) {
-    if (int rc = FindUnit(o, px, "params", err)) return rc;
-    if (px.dsp.IsPlus) {
+int ConnectUnit(const TcliOptions& o, Tdevice_session& s, const Tdevice_session::Tflow& flow, std::ostream& err) {
+    if (int rc = FindUnit(o, s, flow, "params", err)) return rc;
+    if (s.Px().dsp.IsPlus) {
         err << "ptconsole-cli params: the unit is a PX710-PLUS; these parameters belong to a PX710\n";
         return 1;
     }
@@ -72,9 +62,12 @@ constexpr const char* kFileVersionUnknown = "-1";
 
 std::string Prefix(const Targs& a) { return "ptconsole-cli params " + a.verb + ": "; }
 
-// Loads the file into the catalogues; 0, or 1 after telling err why.
-int LoadFile(Tpx710& px, const Targs& a, std::ostream& err) {
-    switch (px.LoadParameterFile(a.file, kFileVersionUnknown)) {
+constexpr const char* kUnreadable =
+    "the unit's parameters could not be read completely (no or damaged answers, also after repeats)\n";
+
+// 0 for a loaded file, or 1 after telling err why it was not.
+int LoadResult(TparaLoad r, const Targs& a, std::ostream& err) {
+    switch (r) {
     case TparaLoad::Ok: return 0;
     case TparaLoad::Unreadable: err << Prefix(a) << "cannot read " << a.file << " (missing, not a file or not readable)\n"; break;
     case TparaLoad::NoParameters:
@@ -84,49 +77,25 @@ int LoadFile(Tpx710& px, const Targs& a, std::ostream& err) {
     return 1;
 }
 
+// Loads the file into the catalogues; 0, or 1 after telling err why.
+int LoadFile(Tpx710& px, const Targs& a, std::ostream& err) {
+    return LoadResult(px.LoadParameterFile(a.file, kFileVersionUnknown), a, err);
+}
+
 // Reads both sides of the unit; 0, or 1 after telling err why.
 int ReadUnit(Tpx710& px, const Targs& a, std::ostream& err) {
     if (px.ReadParameters()) return 0;
-    err << Prefix(a) << "the unit's parameters could not be read completely (no or damaged answers, also after repeats)\n";
+    err << Prefix(a) << kUnreadable;
     return 1;
 }
 
-// The values of one item as the unit reported them.
-struct TunitValue {
-    bool is_dsp;
-    int slot;
-    int item;
-    Tvalue value;
-    uint8_t rights;
-};
-
-std::vector<TunitValue> UnitValues(Tpx710& px) {
-    std::vector<TunitValue> out;
-    for (Tpara* p : {&px.dsp.para, &px.lic.para})
-        for (int slot = 1; slot <= p->group_count; ++slot)
-            for (int item = 1; item <= PARA_MAX_ITEMS; ++item)
-                if (const Tpara_item* it = p->Item(slot, item); it->valid)
-                    out.push_back({p->is_dsp, slot, item, it->value, it->rights});
-    return out;
-}
-
-// Makes the unit's values the comparison values: an item of the file then
-// counts as changed exactly when it differs from what the unit holds.
-void CompareWithUnit(Tpx710& px, const std::vector<TunitValue>& unit) {
-    for (const TunitValue& u : unit) {
-        Tpara_item* it = (u.is_dsp ? px.dsp.para : px.lic.para).Item(u.slot, u.item);
-        if (!it || !it->valid) continue;
-        it->value_orig = u.value;
-        it->rights_orig = u.rights;
-    }
-}
-
 int Read(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream& err) {
-    Tsession session;
-    Tpx710* px = session.px.get();
-    if (int rc = ConnectUnit(o, *px, err)) return rc;
-    if (int rc = ReadUnit(*px, a, err)) return rc;
-    if (!px->ParaSaveToFile(a.file)) {
+    Tdevice_session s;
+    const auto flow = s.Begin("params read");
+    Tpx710& px = s.Px();
+    if (int rc = ConnectUnit(o, s, flow, err)) return rc;
+    if (int rc = ReadUnit(px, a, err)) return rc;
+    if (!px.ParaSaveToFile(a.file)) {
         err << Prefix(a) << "cannot write " << a.file << " (the folder is missing or not writable)\n";
         return 1;
     }
@@ -135,30 +104,24 @@ int Read(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream& 
 }
 
 int Write(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream& err) {
-    Tsession session;
-    Tpx710* px = session.px.get();
+    Tdevice_session s;
+    Tpx710& px = s.Px();
     // The file is checked before anything else happens, the unit is touched last.
-    if (int rc = LoadFile(*px, a, err)) return rc;
-    switch (CliLogin(true)) {
-    case TcliLogin::LoggedIn: break;
-    case TcliLogin::NoPassword:
-        err << Prefix(a) << "writing needs a login: set PTCONSOLE_PASSWORD or run it on a terminal\n";
-        return 1;
-    case TcliLogin::Refused:
-        err << Prefix(a) << "the password was not accepted; nothing was written\n";
-        return 1;
-    }
-    if (int rc = ConnectUnit(o, *px, err)) return rc;
-    std::vector<TunitValue> unit;
+    if (int rc = LoadFile(px, a, err)) return rc;
+    if (int rc = RequireLogin(err, Prefix(a), "writing", "nothing was written")) return rc;
+    const auto flow = s.Begin("params write");
+    if (int rc = ConnectUnit(o, s, flow, err)) return rc;
     if (!a.all) {
-        if (int rc = ReadUnit(*px, a, err)) return rc;
-        unit = UnitValues(*px);
-        if (int rc = LoadFile(*px, a, err)) return rc;
+        const TcompareResult r = s.LoadAgainstUnit(flow, a.file, kFileVersionUnknown);
+        if (!r.unitRead) {
+            err << Prefix(a) << kUnreadable;
+            return 1;
+        }
+        if (int rc = LoadResult(r.load, a, err)) return rc;  // the file changed meanwhile
     }
-    if (!a.all) CompareWithUnit(*px, unit);
     bool lowering = false;
-    px->OnLoweringRefused = [&lowering] { lowering = true; };
-    if (!px->TransmitParameters(a.all)) {
+    px.OnLoweringRefused = [&lowering] { lowering = true; };
+    if (!px.TransmitParameters(a.all)) {
         err << Prefix(a) << "the unit did not confirm a write; items after it were not written\n";
         return 1;
     }
@@ -166,16 +129,16 @@ int Write(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream&
         err << Prefix(a) << "the DSP parameters were not written (night-time lowering)\n";
         return 1;
     }
-    if (px->proto.NoPermissionShown) {
+    if (px.proto.NoPermissionShown) {
         err << Prefix(a) << "the controller refused parameters for the access level\n";
         return 1;
     }
-    if (px->LastSelected == 0) {
+    if (px.LastSelected == 0) {
         out << "nothing to write: the unit already holds every value of " << a.file << "\n";
         return 0;
     }
     out << (a.all ? "all parameters of " : "changed parameters of ") << a.file << " written to the unit ("
-        << px->LastSelected << " items)\n";
+        << px.LastSelected << " items)\n";
     return 0;
 }
 
@@ -215,17 +178,18 @@ int Show(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream& 
         err << Prefix(a) << "the password was not accepted\n";
         return 1;
     }
-    Tsession session;
-    Tpx710* px = session.px.get();
+    Tdevice_session s;
+    Tpx710& px = s.Px();
     if (a.file.empty()) {
-        if (int rc = ConnectUnit(o, *px, err)) return rc;
-        if (int rc = ReadUnit(*px, a, err)) return rc;
-    } else if (int rc = LoadFile(*px, a, err)) {
+        const auto flow = s.Begin("params show");
+        if (int rc = ConnectUnit(o, s, flow, err)) return rc;
+        if (int rc = ReadUnit(px, a, err)) return rc;
+    } else if (int rc = LoadFile(px, a, err)) {
         return rc;
     }
     for (int number = 1; number <= DISPLAY_MAX_PAGES; ++number)
         if (const Tdisplay_page* page = Display().Page(number); page && !page->entries.empty())
-            PrintPage(*px, *page, number, a.file.empty() ? std::vector<Tpx710::TdefaultItem>{} : px->DefaultsInserted, out);
+            PrintPage(px, *page, number, a.file.empty() ? std::vector<Tpx710::TdefaultItem>{} : px.DefaultsInserted, out);
     return 0;
 }
 

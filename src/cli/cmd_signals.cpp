@@ -162,30 +162,27 @@ void PrintSlots(const Taudio_data& audio, std::ostream& out) {
     }
 }
 
-// The device objects; the port is closed again on every way out.
+// The device session with the signal store of this run; the port is closed
+// again on every way out.
 struct Tsession {
-    std::unique_ptr<Tpx710> px = std::make_unique<Tpx710>();
-    std::unique_ptr<Tpx710_plus> plus = std::make_unique<Tpx710_plus>(px->proto);
+    Tdevice_session device;
     Twave_plus work;
-    Tseq_manager manager{*px, *plus, AudioData(), work};
-    Tsession() = default;
-    Tsession(const Tsession&) = delete;
-    Tsession& operator=(const Tsession&) = delete;
-    ~Tsession() { px->Disconnect(); }
+    Tseq_manager manager{device.Px(), device.Plus(), AudioData(), work};
 };
 
 // Finds and identifies the unit of either generation as the program does at
 // its start. 0 or the exit code.
-int ConnectUnit(const TcliOptions& o, Tsession& s, std::ostream& err) {
-    if (int rc = FindUnit(o, *s.px, "signals", err)) return rc;
-    if (!s.px->dsp.IsPlus) return 0;
+int ConnectUnit(const TcliOptions& o, Tsession& s, const Tdevice_session::Tflow& flow, std::ostream& err) {
+    if (int rc = FindUnit(o, s.device, flow, "signals", err)) return rc;
+    if (!s.device.Px().dsp.IsPlus) return 0;
     // What the polling job would find: DSP 1 answers and runs its application.
     // The protocol sends an identification once; asking again changes nothing,
     // so a lost answer on a poor line is asked for again.
+    Tdsp1& dsp1 = s.device.Plus().dsp1;
     bool answered = false;
-    for (int attempt = 0; !answered && attempt <= PROTO_RETRIES; ++attempt) answered = s.plus->dsp1.Identify();
-    s.plus->dsp1.Present = answered && s.plus->dsp1.AppRunning;
-    if (s.plus->dsp1.Present) return 0;
+    for (int attempt = 0; !answered && attempt <= PROTO_RETRIES && !dsp1.LinkGone(); ++attempt) answered = dsp1.Identify();
+    dsp1.Present = answered && dsp1.AppRunning;
+    if (dsp1.Present) return 0;
     err << "ptconsole-cli signals: " << (answered ? "DSP 1 of the unit does not run its application\n"
                                                   : "DSP 1 of the unit does not answer\n");
     return 1;
@@ -195,19 +192,6 @@ int ConnectUnit(const TcliOptions& o, Tsession& s, std::ostream& err) {
 // switches the controller into maintenance.
 bool NeedsLogin(const Targs& a, bool plus) {
     return a.verb == "upload" || a.verb == "store" || a.verb == "default" || (a.verb == "download" && !plus);
-}
-
-int Login(const std::string& verb, std::ostream& err) {
-    switch (CliLogin(true)) {
-    case TcliLogin::LoggedIn: return 0;
-    case TcliLogin::NoPassword:
-        err << "ptconsole-cli signals: " << verb << " needs a login: set PTCONSOLE_PASSWORD or run it on a terminal\n";
-        return 1;
-    case TcliLogin::Refused:
-        err << "ptconsole-cli signals: the password was not accepted; nothing on the unit was changed\n";
-        break;
-    }
-    return 1;
 }
 
 // Offline: the slots of the --seq file (empty slots when it does not exist yet).
@@ -298,15 +282,16 @@ int CmdSignals(const TcliOptions& o, std::ostream& out, std::ostream& err) {
     }
     if (a.verb == "play" && a.slot < 0) return PlayFile(a.files[0], a.play, out, err);
     Tsession s;
+    const auto flow = s.device.Begin("signals");
     if (o.offline) {
         if (int rc = LoadLocalSlots(
                 a, a.verb == "store" || a.verb == "default" || a.verb == "download" || a.verb == "play", err))
             return rc;
         s.manager.Open(false);
     } else {
-        if (int rc = ConnectUnit(o, s, err)) return rc;
-        if (NeedsLogin(a, s.px->dsp.IsPlus))
-            if (int rc = Login(a.verb, err)) return rc;
+        if (int rc = ConnectUnit(o, s, flow, err)) return rc;
+        if (NeedsLogin(a, s.device.Px().dsp.IsPlus))
+            if (int rc = RequireLogin(err, "ptconsole-cli signals: ", a.verb, "nothing on the unit was changed")) return rc;
         if (!s.manager.Open(true)) return 1;
     }
     return Run(o, a, s, out, err);

@@ -64,6 +64,9 @@ void Tablauf::Stop() {
     cv.notify_all();
     if (!first) return;
     Log("Tablauf.Stop");
+    // Called from the window update the thread waits for: the round cannot go
+    // on before the update returns, and waiting here would never end.
+    if (updater.load() == std::this_thread::get_id()) return;
     WaitUntil([this] { return !Busy.load(); });
 }
 
@@ -74,6 +77,8 @@ void Tablauf::Continue() {
         if (pauseCount > 0) return;
     }
     if (ResetClockReading) ResetClockReading();
+    // Whatever the paused time changed in the device objects is seen at once.
+    Publish();
     {
         std::lock_guard<std::mutex> l(mtx);
         Paused = false;
@@ -119,13 +124,25 @@ void Tablauf::Execute() {
             PollOnce();
             nextIdentify = Clock().SteadyNow() + IDENTIFY_GAP;
         }
+        ++rounds;
+        Publish();
+        // The window update belongs to the round: a Stop returns only after it,
+        // so no update runs inside a transfer that processes events.
+        if (ProcessUpdate) {
+            RunGuarded([this] {
+                updater = std::this_thread::get_id();
+                struct Tdone {
+                    std::atomic<std::thread::id>& id;
+                    ~Tdone() { id = std::thread::id(); }
+                } done{updater};
+                ProcessUpdate();
+            });
+        }
         {
             std::lock_guard<std::mutex> l(mtx);
             Busy = false;
         }
         cv.notify_all();
-        ++rounds;
-        if (ProcessUpdate) RunGuarded(ProcessUpdate);
     }
     {
         std::lock_guard<std::mutex> l(mtx);
@@ -152,6 +169,44 @@ void Tablauf::RunGuarded(const std::function<void()>& hook) {
         // The crossing itself failed; the thread goes on with its next round.
         ReportException("Tablauf.Execute", e.what());
     }
+}
+
+TjobSnapshot Tablauf::Snapshot() const {
+    std::lock_guard<std::mutex> l(snapMtx);
+    return snapshot;
+}
+
+void Tablauf::Publish() {
+    TjobSnapshot s;
+    s.round = rounds.load();
+    s.failures = failures.load();
+    const Tlink* link = px.proto.ActiveLink();
+    s.portOpen = px.proto.Connected && link && !link->Gone();
+    const Tdsp& d = px.dsp;
+    s.dspConnected = d.connected;
+    s.licConnected = px.lic.connected;
+    s.isPlus = d.IsPlus;
+    s.bootMode = d.BootMode;
+    s.dspVersion = d.Version;
+    s.versionMain = px.proto.m_sVersionMain;
+    s.versionCo = px.proto.m_sVersionCo;
+    s.stateBlock = d.StateBlock;
+    s.levels = d.LevelTable;
+    s.activeMaskA = d.ActiveMaskA;
+    s.activeMaskB = d.ActiveMaskB;
+    s.loweringMask = d.LoweringMask;
+    s.shutdownMask = d.ShutdownMask;
+    s.values = d.Values;
+    s.dsp1Present = plus.dsp1.Present;
+    s.dsp1Running = plus.dsp1.AppRunning;
+    s.dsp2Present = plus.dsp2.Present;
+    s.dsp2Running = plus.dsp2.AppRunning;
+    s.dsp1Status = plus.dsp1.StatusBlock;
+    s.dsp1ExtStatus = plus.dsp1.ExtStatusBlock;
+    s.dsp1Channels = plus.dsp1.ChannelBlocks;
+    s.dsp2Status = plus.dsp2.StatusBlock;
+    std::lock_guard<std::mutex> l(snapMtx);
+    snapshot = std::move(s);
 }
 
 void Tablauf::KeepSerialLink() {

@@ -2,18 +2,50 @@
 // The polling job: about ten times a second it identifies the unit, reads its
 // status values and lets the main window update itself. User transfers pause
 // it with Stop/Continue (counted, nestable); a paused job sleeps.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "link/u_job.h"
 
 class Tpx710;
 class Tpx710_plus;
+
+// What the job learnt of the unit, as one consistent copy. The job publishes
+// it at the end of every round and when it resumes; windows read this copy,
+// never the device objects the thread is writing.
+struct TjobSnapshot {
+    uint64_t round = 0;
+    bool portOpen = false;
+    int failures = 0;
+    // First generation, and the identification of both.
+    bool dspConnected = false;
+    bool licConnected = false;
+    bool isPlus = false;
+    bool bootMode = false;
+    uint8_t dspVersion = 0;
+    std::string versionMain, versionCo;
+    std::vector<uint8_t> stateBlock;
+    std::array<uint16_t, 26> levels{};
+    uint8_t activeMaskA = 0, activeMaskB = 0, loweringMask = 0, shutdownMask = 0;
+    std::array<uint8_t, 5> values{};
+    // Second generation.
+    bool dsp1Present = false, dsp1Running = false;
+    bool dsp2Present = false, dsp2Running = false;
+    std::array<uint8_t, 184> dsp1Status{};
+    std::array<uint8_t, 22> dsp1ExtStatus{};
+    std::array<std::array<uint8_t, 60>, 6> dsp1Channels{};
+    std::array<uint8_t, 158> dsp2Status{};
+
+    bool Connected() const { return dspConnected || licConnected; }
+};
 
 class Tablauf : public Tjob {
 public:
@@ -38,10 +70,17 @@ public:
     std::function<bool()> HasClock;
     std::function<void()> RefreshClock;
 
+    // A round runs, including its window update.
     std::atomic<bool> Busy{false};
     std::atomic<bool> Paused{true};
     std::atomic<bool> Running{true};
     std::atomic<bool> Stopped{false};
+
+    // The newest published copy of the unit's state.
+    TjobSnapshot Snapshot() const;
+    // Takes a new copy now. Only where no round runs: on the thread itself or
+    // while the job is paused (Continue does it before the job resumes).
+    void Publish();
 
     int PauseCount() const;
     int FailureCount() const { return failures.load(); }
@@ -79,5 +118,10 @@ private:
     uint8_t clockRound = 0;
     std::chrono::steady_clock::time_point nextReopen{};
     int reportedOpenError = -1;
+    // The thread that runs the window update the job waits for (the UI
+    // thread, or the job's own where no toolkit runs); none between updates.
+    std::atomic<std::thread::id> updater{};
+    mutable std::mutex snapMtx;
+    TjobSnapshot snapshot;
     std::thread thread;
 };

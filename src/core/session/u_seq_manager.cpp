@@ -41,6 +41,9 @@ bool Tseq_manager::Connected() const { return px.IsConnected(); }
 void Tseq_manager::RefreshGeneration() { audio.plus = Connected() ? px.dsp.IsPlus : Setting().OfflinePlus; }
 
 bool Tseq_manager::Open(bool online) {
+    // The generation and the connection are read with the job paused, so
+    // both belong to the same moment as the table read below.
+    TjobPause pause(px.job);
     audio.online = online;
     RefreshGeneration();
     if (online) {

@@ -161,7 +161,7 @@ void Tcom_form::ok_buttonClick() {
 // dialog then ends as cancelled, so the caller changes nothing further.
 void Tcom_form::btnAutoClick() {
     SetBusy(true);
-    const bool found = px.proto.Init(Setting().ComPort, 38400, 0, true);
+    const bool found = Scan ? Scan() : px.proto.Init(Setting().ComPort, 38400, 0, true);
     CheckPort(Setting().ComPort);
     if (!found && Setting().ComPort != 0)
         ShowMessageBox(::tr("walkbeacon antwortet nicht."), ::tr("Hinweis"), MB_OK | MB_ICONINFORMATION);

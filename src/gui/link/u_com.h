@@ -2,6 +2,7 @@
 // The port-choice dialog: one radio button per usable COM port and one for
 // Bluetooth, "OK", "COM-Scan" (search all ports for a unit) and "Cancel".
 #include <QDialog>
+#include <functional>
 #include <vector>
 
 class QGroupBox;
@@ -21,6 +22,9 @@ public:
     // IDOK with the chosen port (0 = Bluetooth) in port, else IDCANCEL and
     // port unchanged.
     int SelectPort(int& port);
+    // The COM scan: searches the ports from the stored one and stores where a
+    // unit answered; true when one did. Unset: the protocol object's search.
+    std::function<bool()> Scan;
     // Ignored while a scan runs: the search must finish before the dialog ends.
     void reject() override;
 

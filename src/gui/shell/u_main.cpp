@@ -17,6 +17,7 @@
 #include "u_com.h"
 #include "u_errors.h"
 #include "params/u_px710.h"
+#include "session/u_device_session.h"
 #include "plus/u_px710_plus.h"
 #include "qt_dialog.h"
 #include "qt_text.h"
@@ -52,7 +53,7 @@ Tmain_form::Tmain_form(TqtDialog& p, QWidget* parent) : QMainWindow(parent), por
 }
 
 Tmain_form::~Tmain_form() {
-    if (job) job->Terminate();
+    if (session) session->EndJob();
 }
 
 QAction* Tmain_form::AddAction(QMenu* menu, const char* name, const char* caption, const QKeySequence& key) {
@@ -158,7 +159,11 @@ void Tmain_form::BuildMenus() {
     connect(Action("sub_menu_audio_online"), &QAction::triggered, this, [this] { OpenAudio(true); });
     connect(Action("sub_menu_audio_offline"), &QAction::triggered, this, [this] { OpenAudio(false); });
     connect(Action("sub_menu_system_info"), &QAction::triggered, this,
-            [this] { ShowSystemWindow(px && px->dsp.connected && px->dsp.IsPlus); });
+            [this] {
+                if (!session) return;
+                const TjobSnapshot s = session->Snapshot();
+                ShowSystemWindow(s.dspConnected && s.isPlus);
+            });
 
     // The shortcut handler: the rules decide from the menus and the windows
     // that are open, so a key never opens a window a second time; a key that

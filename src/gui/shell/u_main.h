@@ -16,6 +16,7 @@ class QTimer;
 class Tpx710;
 class Tpx710_plus;
 class Tablauf;
+class Tdevice_session;
 class TfrmErrors;
 class TqtDialog;
 class Tprogress_form;
@@ -47,9 +48,10 @@ public:
     void ApplyMenus(const TmenuState& m) override;
 
     // For tests and the demo.
-    Tpx710* Px() const { return px.get(); }
-    Tpx710_plus* Plus() const { return plus.get(); }
-    Tablauf* Job() const { return job.get(); }
+    Tdevice_session* Session() const { return session.get(); }
+    Tpx710* Px() const;
+    Tpx710_plus* Plus() const;
+    Tablauf* Job() const;
     Tmain_control* Control() const { return control.get(); }
     QLabel* Panel(int i) const { return panels[static_cast<size_t>(i)]; }
     int ModeImage() const;
@@ -77,15 +79,15 @@ private:
     void LanguageClicked(const QString& code);
     void WriteOnChangeClicked(bool on);
     void ShowErrorDisplay(bool modal);
-    void RequestErrorStates();
+    // The error states asked under a device conversation of their own; false
+    // when another one runs. resetFlags: the display waits for new answers.
+    bool RequestErrorStates(bool resetFlags);
     void OpenDataFolder();
     void ShowXmasPicture();
     void RememberGeometry();
 
     TqtDialog& port;
-    std::unique_ptr<Tpx710> px;
-    std::unique_ptr<Tpx710_plus> plus;
-    std::unique_ptr<Tablauf> job;
+    std::unique_ptr<Tdevice_session> session;
     std::unique_ptr<Tmain_control> control;
     std::vector<QLabel*> panels;
     QLabel* xmas = nullptr;

@@ -9,6 +9,8 @@
 #include "qt_dialog.h"
 #include "qt_text.h"
 #include "session/u_ablauf.h"
+#include "session/u_device_session.h"
+#include "session/u_offline_mode.h"
 #include "u_com.h"
 #include "u_errors.h"
 #include "shell/u_logger.h"
@@ -22,25 +24,31 @@
 
 int Tmain_form::ModeImage() const { return modeIcon->property("image").toInt(); }
 
+Tpx710* Tmain_form::Px() const { return session ? &session->Px() : nullptr; }
+Tpx710_plus* Tmain_form::Plus() const { return session ? &session->Plus() : nullptr; }
+Tablauf* Tmain_form::Job() const { return session ? &session->Job() : nullptr; }
+
 void Tmain_form::FirstActivation() {
-    if (px) return;
-    px = std::make_unique<Tpx710>();
-    plus = std::make_unique<Tpx710_plus>(px->proto);
-    control = std::make_unique<Tmain_control>(*this, *px, *plus);
-    px->Connect(Setting().ComPort, 0, true);
-    job = std::make_unique<Tablauf>(*px, *plus);
-    px->job = job.get();
-    plus->job = job.get();
-    job->ProcessUpdate = [this] { control->process_update(); };
-    errors = new TfrmErrors(this, *px, [this] { RequestErrorStates(); });
+    if (session) return;
+    session = std::make_unique<Tdevice_session>();
+    control = std::make_unique<Tmain_control>(*this, session->Px(), session->Plus());
+    {
+        const auto flow = session->Begin("Tmain_form.FirstActivation");
+        session->SearchAtStart(flow);
+    }
+    session->OnUpdate = [this] { control->process_update(); };
+    errors = new TfrmErrors(this, session->Px(), [this] { RequestErrorStates(true); });
     connect(&port, &TqtDialog::notified, errors, &TfrmErrors::Notified);
     connect(findChild<QAction*>("sub_menu_prog"), &QAction::triggered, this, [this] { Tprog_setting_form(this).Execute(); });
     connect(findChild<QAction*>("mnuItemOfflineMode"), &QAction::triggered, this, [this] {
-        TfrmOfflineMode dlg(this, *px);
+        TfrmOfflineMode dlg(this, session->Px());
+        dlg.Apply = [this](const TofflineChoice& c) {
+            const auto flow = session->Begin("TfrmOfflineMode.btnOkClick");
+            return flow && session->ApplyOffline(flow, c);
+        };
         dlg.exec();
     });
-    job->Start();
-    job->Continue();
+    session->StartJob();
     EnableAfterActivation();
 }
 
@@ -66,10 +74,7 @@ void Tmain_form::RememberGeometry() {
 }
 
 void Tmain_form::CloseSequence() {
-    if (job) {
-        job->Stop();
-        job->Terminate();
-    }
+    if (session) session->EndJob();
     closingDown = true;
     Logger().Close();
     RememberGeometry();
@@ -103,26 +108,21 @@ void Tmain_form::WriteOnChangeClicked(bool on) {
     Setting().Save();
 }
 
-void Tmain_form::RequestErrorStates() {
-    if (!px) return;
-    job->Stop();
-    px->proto.ClearErrorCodes();
-    for (auto [header, command] : {std::pair{HEADER_STME, CMD_STME}, std::pair{HEADER_STCE, CMD_STCE}}) {
-        if (command == CMD_STCE && !px->proto.SupportsCoErrorState()) break;
-        px->proto.ClearPayload();
-        px->proto.RxTimeout = 500ms;
-        px->proto.cmd = command;
-        px->proto.Transceive(MODE_ASCII, header);
-    }
-    job->Continue();
+bool Tmain_form::RequestErrorStates(bool resetFlags) {
+    if (!session) return false;
+    const auto flow = session->Begin("Tmain_form.RequestErrorStates");
+    if (!flow) return false;
+    session->RequestErrorStates(flow, resetFlags);
+    return true;
 }
 
 void Tmain_form::ShowErrorDisplay(bool modal) {
     if (!errors) return;
-    if (px->dsp.connected && px->dsp.IsPlus) return;  // the unit keeps an event memory instead
+    const TjobSnapshot s = session->Snapshot();
+    if (s.dspConnected && s.isPlus) return;  // the unit keeps an event memory instead
     errors->AppendSeparator();
-    RequestErrorStates();
-    errors->UpdateButtonState(px->IsConnected());
+    RequestErrorStates(false);
+    errors->UpdateButtonState(session->Snapshot().Connected());
     if (modal) errors->exec();
     else errors->show();
 }
@@ -133,27 +133,25 @@ void Tmain_form::CloseErrors() {
     if (errors) errors->close();
 }
 
+// Called from the job's window update: the device objects hold still.
 void Tmain_form::UpdateErrorButtons() {
-    if (errors && px) errors->UpdateButtonState(px->IsConnected());
+    if (errors && session) errors->UpdateButtonState(session->Px().IsConnected());
 }
 
 void Tmain_form::OpenDataFolder() { QDesktopServices::openUrl(QUrl::fromLocalFile(Q(Setting().DataFolder))); }
 
 void Tmain_form::ChangePort() {
-    if (!px || findChild<Tcom_form*>()) return;
+    if (!session || findChild<Tcom_form*>()) return;
     const int old = Setting().ComPort;
-    job->Stop();
-    setEnabled(false);
-    int chosen = old;
     {
-        Tcom_form dlg(this, *px);
+        const auto flow = session->Begin("Tmain_form.ChangePort");
+        if (!flow) return;
+        setEnabled(false);
+        int chosen = old;
+        Tcom_form dlg(this, session->Px());
+        dlg.Scan = [this, &flow] { return session->ScanPorts(flow); };
         if (dlg.SelectPort(chosen) == 1 && chosen != old) {
-            px->Disconnect();
-            Setting().ComPort = chosen;
-            Setting().Save();
-            px->Connect(chosen, 0, false);
-            px->dsp.connected = false;
-            px->lic.connected = false;
+            session->ChangePort(flow, chosen);
             // Reported here, like the polling job's call: nothing may unwind
             // through the event loop or leave the job paused.
             try {
@@ -162,10 +160,8 @@ void Tmain_form::ChangePort() {
                 ReportException("Tmain_form.ChangePort", e.what());
             }
         }
+        setEnabled(true);
     }
-    setEnabled(true);
-    job->Continue();
-    px->lic.connected = false;
     RefreshSystemWindows();
 }
 

@@ -93,6 +93,7 @@ void TfrmOfflineMode::btnOkClick() {
     c.co = cboCo->currentText().toStdString();
     c.dsp = cboDsp->currentText().toStdString();
     c.plus = chkPlus->isChecked();
-    ApplyOfflineChoice(px, Setting(), c);
+    if (Apply) Apply(c);
+    else ApplyOfflineChoice(px, Setting(), c);
     accept();
 }

@@ -1,0 +1,240 @@
+#include "session/u_device_session.h"
+
+#include <utility>
+
+#include "link/u_rs232.h"
+#include "plus/u_px710_plus.h"
+#include "session/u_offline_mode.h"
+#include "shell/u_logger.h"
+#include "shell/u_login.h"
+#include "shell/u_setting.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+// A text command's answer time.
+constexpr auto TEXT_TIMEOUT = 500ms;
+
+// The values of one item as the unit reported them.
+struct TunitValue {
+    bool is_dsp;
+    int slot;
+    int item;
+    Tvalue value;
+    uint8_t rights;
+};
+
+std::vector<TunitValue> UnitValues(const Tpx710& px) {
+    std::vector<TunitValue> out;
+    for (const Tpara* p : {&px.dsp.para, &px.lic.para})
+        for (int slot = 1; slot <= p->group_count; ++slot)
+            for (int item = 1; item <= PARA_MAX_ITEMS; ++item)
+                if (const Tpara_item* it = p->Item(slot, item); it && it->valid)
+                    out.push_back({p->is_dsp, slot, item, it->value, it->rights});
+    return out;
+}
+}  // namespace
+
+Tdevice_session::Tflow::Tflow(Tdevice_session& s, const char* name) : session(s), busy(name) {
+    if (busy.Held() && session.jobStarted) session.job->Stop();
+}
+
+Tdevice_session::Tflow::~Tflow() {
+    if (!busy.Held()) return;
+    // Still paused: the job sees the unit offline from its next round on.
+    if (session.px->proto.LinkGone()) session.MarkUnitGone();
+    if (session.jobStarted) session.job->Continue();
+}
+
+Tdevice_session::Tdevice_session()
+    : px(std::make_unique<Tpx710>()),
+      plus(std::make_unique<Tpx710_plus>(px->proto)),
+      job(std::make_unique<Tablauf>(*px, *plus)) {}
+
+Tdevice_session::~Tdevice_session() {
+    EndJob();
+    px->Disconnect();
+}
+
+void Tdevice_session::StartJob() {
+    if (jobStarted) return;
+    px->job = job.get();
+    plus->job = job.get();
+    job->LinkKeeper = [this] {
+        if (KeepRadioLink) KeepRadioLink();
+    };
+    // The serial line is always usable (the job reopens it when it was lost);
+    // the radio link only while its client is connected.
+    job->LinkUsable = [this] { return !px->proto.UseBluetooth || (RadioUsable && RadioUsable()); };
+    job->HasClock = [this] { return HasClock && HasClock(); };
+    job->RefreshClock = [this] {
+        if (RefreshClock) RefreshClock();
+    };
+    job->ResetClockReading = [this] {
+        if (ResetClockReading) ResetClockReading();
+    };
+    job->ProcessUpdate = [this] { Update(); };
+    jobStarted = true;
+    job->Start();
+    job->Continue();
+}
+
+void Tdevice_session::EndJob() {
+    if (!jobStarted) return;
+    job->Stop();
+    job->Terminate();
+    jobStarted = false;
+    px->job = nullptr;
+    plus->job = nullptr;
+}
+
+bool Tdevice_session::SearchAtStart(const Tflow&) { return px->Connect(Setting().ComPort, 0, true); }
+
+TfindResult Tdevice_session::FindUnit(const Tflow&, int namedPort) {
+    TfindResult r;
+    if (namedPort >= 0) {
+        r.port = namedPort;
+        r.portResult = px->ConnectOnly(namedPort, 0);
+        if (r.portResult != TportResult::Found) {
+            r.how = r.portResult == TportResult::Silent ? Tfind::NoAnswer : Tfind::PortUnusable;
+            px->Disconnect();
+            return r;
+        }
+    } else if (px->Connect(Setting().ComPort, 0, true)) {
+        r.port = Setting().ComPort;  // the search stores where it found the unit
+        r.tried = px->proto.PortsTried;
+    } else {
+        r.tried = px->proto.PortsTried;
+        r.how = Tfind::NoAnswer;
+        px->Disconnect();
+        return r;
+    }
+    if (!px->dsp.Identify()) {
+        r.how = px->dsp.TooOld ? Tfind::TooOld : Tfind::NotIdentified;
+        px->Disconnect();
+        return r;
+    }
+    r.how = Tfind::Found;
+    return r;
+}
+
+void Tdevice_session::AskText(int header, uint8_t command) {
+    Tproto& p = px->proto;
+    p.ClearPayload();
+    p.RxTimeout = TEXT_TIMEOUT;
+    p.cmd = command;
+    p.Transceive(MODE_ASCII, header);
+}
+
+void Tdevice_session::RequestMissingTexts(bool errorStates) {
+    const Tproto& p = px->proto;
+    struct Tmissing {
+        Ttext text;
+        bool missing;
+        int header;
+        uint8_t command;
+    };
+    const Tmissing texts[] = {
+        {TEXT_MAIN, p.m_sVersionMain == "?", HEADER_VERM, CMD_VERM},
+        {TEXT_CO, p.m_sVersionCo == "?", HEADER_VERC, CMD_VERC},
+        {TEXT_HW, p.m_sHwIO == "?", HEADER_NVMM, CMD_NVMM},
+        {TEXT_ERR_MAIN, p.m_sErrorCodeMain.empty(), HEADER_STME, CMD_STME},
+        // Decided after the co-processor's version above came in.
+        {TEXT_ERR_CO, p.m_sErrorCodeCo.empty(), HEADER_STCE, CMD_STCE},
+    };
+    for (const Tmissing& t : texts) {
+        int& tries = textTries[static_cast<size_t>(t.text)];
+        if (!t.missing || tries >= TEXT_TRIES) continue;
+        if (!errorStates && (t.text == TEXT_ERR_MAIN || t.text == TEXT_ERR_CO)) continue;
+        if (t.text == TEXT_ERR_CO && !p.SupportsCoErrorState()) continue;
+        // A unit that went during the requests gets no further ones.
+        if (p.LinkGone()) return;
+        ++tries;
+        AskText(t.header, t.command);
+    }
+}
+
+void Tdevice_session::ResetTexts() {
+    textTries = {};
+    px->proto.ResetFirmwareVersions();
+    px->proto.ResetHardwareVersions();
+    px->proto.ClearErrorCodes();
+}
+
+void Tdevice_session::ReadVersions(const Tflow&) {
+    if (px->dsp.IsPlus || !px->lic.ReadId()) return;
+    RequestMissingTexts(false);
+}
+
+void Tdevice_session::RequestErrorStates(const Tflow&, bool resetFlags) {
+    Tproto& p = px->proto;
+    if (resetFlags) p.ResetErrorStateFlags();
+    p.ClearErrorCodes();
+    AskText(HEADER_STME, CMD_STME);
+    if (p.SupportsCoErrorState() && !p.LinkGone()) AskText(HEADER_STCE, CMD_STCE);
+}
+
+void Tdevice_session::ChangePort(const Tflow&, int port) {
+    px->Disconnect();
+    Setting().ComPort = port;
+    Setting().Save();
+    px->Connect(port, 0, false);
+    // Offline until the job has identified the unit on the new port.
+    px->dsp.connected = false;
+    px->lic.connected = false;
+}
+
+bool Tdevice_session::ScanPorts(const Tflow&) { return px->proto.Init(Setting().ComPort, 38400, 0, true); }
+
+TcompareResult Tdevice_session::LoadAgainstUnit(const Tflow&, const std::string& file, const std::string& fileVersion) {
+    TcompareResult r;
+    if (!px->ReadParameters()) return r;
+    r.unitRead = true;
+    const std::vector<TunitValue> unit = UnitValues(*px);
+    r.load = px->LoadParameterFile(file, fileVersion);
+    if (r.load != TparaLoad::Ok) return r;
+    for (const TunitValue& u : unit) {
+        Tpara_item* it = (u.is_dsp ? px->dsp.para : px->lic.para).Item(u.slot, u.item);
+        if (!it || !it->valid) continue;
+        it->value_orig = u.value;
+        it->rights_orig = u.rights;
+    }
+    return r;
+}
+
+bool Tdevice_session::ApplyOffline(const Tflow&, const TofflineChoice& choice) {
+    return ApplyOfflineChoice(*px, Setting(), choice);
+}
+
+bool Tdevice_session::LogIn(const std::string& password) {
+    Tlogin_logic login;
+    return login.Authenticate(password);
+}
+
+void Tdevice_session::Update() {
+    // A conversation runs (this update was queued before it paused the job):
+    // the next round updates.
+    if (TdeviceBusy::Taken()) return;
+    {
+        TdeviceBusy busy("Tdevice_session.Update");
+        const bool connected = px->IsConnected();
+        if (connected != wasConnected) {
+            wasConnected = connected;
+            ResetTexts();
+        }
+        // The versions decide what the controller's firmware supports.
+        if (connected && !px->dsp.IsPlus && px->lic.connected) RequestMissingTexts(true);
+    }
+    if (OnUpdate) OnUpdate();
+}
+
+void Tdevice_session::MarkUnitGone() {
+    const Tlink* link = px->proto.ActiveLink();
+    Log(std::string("Tdevice_session: the unit is gone") +
+        (link == &Rs232() ? " from COM" + std::to_string(Rs232().Port) : std::string()) +
+        "; offline until it answers again");
+    px->dsp.connected = false;
+    px->lic.connected = false;
+    plus->dsp1.Present = false;
+    plus->dsp2.Present = false;
+}
