@@ -348,21 +348,30 @@ void Tproto::SendText(const std::string& text) {
         link->Write(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(std::min<size_t>(text.size(), 0xFFFF)));
 }
 
-bool Tproto::ReceiveLine(std::string& text) {
+bool Tproto::ReceiveLine(std::string& text, Ttimeout silence) {
     text.clear();
     const bool ui = OnUiThread();
+    auto deadline = Clock().SteadyNow() + silence;
     for (;;) {
         if (CancelRequested && CancelRequested()) return false;
         if (ui) Dialog().ProcessEvents();
         PullIntoRing();
         uint8_t c;
+        bool came = false;
         while (receiver.Get(c)) {
+            came = true;
             if (text.size() < PROTO_BUFFER_SIZE) text += static_cast<char>(c);
             if (c == frame::CR) return true;
         }
-        // No time-out of its own: the caller's cancel flag or a gone link ends the wait.
         if (LinkGone()) return false;
-        WaitForInput(Clock().SteadyNow() + Ttimeout(100));
+        const auto now = Clock().SteadyNow();
+        if (came) deadline = now + silence;
+        if (now >= deadline) {
+            Log("Tproto.ReceiveLine: no line end within " + std::to_string(silence.count()) + " ms, " +
+                std::to_string(text.size()) + " characters received");
+            return false;
+        }
+        WaitForInput(std::min(deadline, now + Ttimeout(100)));
     }
 }
 

@@ -80,7 +80,11 @@ public:
     // The last receive_ascii failed because nothing (or no complete line) came in time.
     bool LastReceiveTimedOut = false;
     void SendText(const std::string& text);
-    bool ReceiveLine(std::string& text);
+    // One line up to its CR (included). False when the cancel flag is set,
+    // the link is gone, or the line stays silent for `silence` (each byte that
+    // comes restarts the wait): a unit that stopped talking ends the wait too.
+    static constexpr Ttimeout LINE_SILENCE{60000};
+    bool ReceiveLine(std::string& text, Ttimeout silence = LINE_SILENCE);
     void Close();
 
     // --- discovery
