@@ -58,7 +58,8 @@ bool Tproto::Init(int port, int baud, int parity, bool search) {
             current = NextPort(current, port);
         } else if (current != Setting().ComPort) {
             Setting().ComPort = current;
-            Setting().Save();
+            // The unit is found all the same; only the next start will search again.
+            if (!Setting().Save()) Log("Tproto.Init(): the COM port found cannot be saved to " + Setting().IniPath());
         }
     }
     if (found) {

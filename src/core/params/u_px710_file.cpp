@@ -72,13 +72,18 @@ int DefaultsVersion(const std::string& version) {
 
 bool Tpx710::ParaSaveToFile(const std::string& fileName) {
     // A saved set always leaves the unit in normal operation.
-    if (Tpara_item* m = lic.para.Item(LIC_MAINTENANCE.slot, LIC_MAINTENANCE.item)) m->value[0] = 1;
+    Tpara_item* maintenance = lic.para.Item(LIC_MAINTENANCE.slot, LIC_MAINTENANCE.item);
+    const uint8_t maintenanceBefore = maintenance ? maintenance->value[0] : 0;
+    if (maintenance) maintenance->value[0] = 1;
     std::string text;
     std::vector<Tpara_item*> written;
     AppendCatalogue(dsp.para, text, written);
     AppendCatalogue(lic.para, text, written);
     if (!WriteFileAtomic(fileName, text)) {
         Log("Tpx710.ParaSaveToFile: cannot write " + fileName);
+        // Nothing was saved, so nothing may have changed: a forced value left
+        // behind would go to the unit with the next write.
+        if (maintenance) maintenance->value[0] = maintenanceBefore;
         return false;
     }
     if (StayOffline) {

@@ -1,5 +1,6 @@
 #include "shell/u_inifile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -161,7 +162,33 @@ bool MakeFolders(const std::string& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
+namespace {
+// The installed TwriteFault step (-1: none) and the saves it failed.
+std::atomic<int> faultStep{-1};
+std::atomic<int> faultFailures{0};
+
+bool FaultAt(TwriteStep step, int error) {
+    if (faultStep.load() != static_cast<int>(step)) return false;
+    ++faultFailures;
+    errno = error;
+    return true;
+}
+}  // namespace
+
+TwriteFault::TwriteFault(TwriteStep step) : previousStep(faultStep.load()), previousFailures(faultFailures.load()) {
+    faultFailures = 0;
+    faultStep = static_cast<int>(step);
+}
+
+TwriteFault::~TwriteFault() {
+    faultStep = previousStep;
+    faultFailures = previousFailures;
+}
+
+int TwriteFault::Failures() const { return faultFailures.load(); }
+
 bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode) {
+    if (FaultAt(TwriteStep::Create, ENOSPC)) return false;
     // A name of its own for every save, so that two savers of one file (two
     // threads, two processes) never write into or remove each other's copy.
     std::string tmp = path + ".tmp.XXXXXX";
@@ -169,20 +196,42 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned 
     if (fd < 0) return false;
     // The umask may not widen anything, but it may narrow: set exactly what was asked for.
     ::fchmod(fd, static_cast<mode_t>(mode));
+    // A failed write stops half way: the disk filled up after part of the data.
+    const bool shortWrite = faultStep.load() == static_cast<int>(TwriteStep::Write);
+    const size_t size = shortWrite ? data.size() / 2 : data.size();
     size_t done = 0;
     bool ok = true;
-    while (done < data.size()) {
-        ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+    int error = 0;
+    while (done < size) {
+        ssize_t w = ::write(fd, data.data() + done, size - done);
         if (w < 0) {
             if (errno == EINTR) continue;
+            error = errno;
             ok = false;
             break;
         }
         done += static_cast<size_t>(w);
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
+    if (ok && FaultAt(TwriteStep::Write, ENOSPC)) {
+        error = errno;
+        ok = false;
+    }
+    if (ok && (FaultAt(TwriteStep::Sync, EIO) || ::fsync(fd) != 0)) {
+        error = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    if (ok && (FaultAt(TwriteStep::Rename, EBUSY) || std::rename(tmp.c_str(), path.c_str()) != 0)) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        // The caller's message names why the save failed, not the clean-up.
+        errno = error;
+    }
     return ok;
 }

@@ -41,6 +41,29 @@ private:
 // A failure leaves the previous file untouched. mode: permissions of the new file
 // (it has them from its creation on, never wider).
 bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode = 0644);
+
+// The steps of WriteFileAtomic that can fail on a real system: no temporary
+// (folder full or read-only), a short write (disk full), fsync (I/O error),
+// rename (target busy, a folder, another file system).
+enum class TwriteStep { Create, Write, Sync, Rename };
+
+// Test seam: while one lives, every WriteFileAtomic fails at the given step
+// as the system would (errno set; at Write half the data reached the
+// temporary first). The destructor puts back what was installed before, so
+// a test that ends early leaves no fault behind. The program never makes one.
+class TwriteFault {
+public:
+    explicit TwriteFault(TwriteStep step);
+    ~TwriteFault();
+    TwriteFault(const TwriteFault&) = delete;
+    TwriteFault& operator=(const TwriteFault&) = delete;
+    // Saves that failed because of this fault since it was installed.
+    int Failures() const;
+
+private:
+    int previousStep;
+    int previousFailures;
+};
 // Reads a whole file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& data);
 // Creates a folder with all missing parents.

@@ -2,6 +2,8 @@
 // and savers of the same file never spoil each other's copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -53,4 +55,78 @@ TEST(WriteFileAtomic, FailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(text, "old");
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_TRUE(e.path().filename() == "para.px" || e.path().filename() == "blocked") << e.path();
+}
+
+namespace {
+
+// Names in dir, so a test can see what a save left behind.
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct Step {
+    TwriteStep step;
+    const char* name;
+};
+constexpr Step kSteps[] = {{TwriteStep::Create, "create"},
+                           {TwriteStep::Write, "write"},
+                           {TwriteStep::Sync, "fsync"},
+                           {TwriteStep::Rename, "rename"}};
+
+}  // namespace
+
+TEST(WriteFileAtomic, AFailureAtAnyStepKeepsThePreviousFileAndLeavesNoTemporary) {
+    TempHome home;
+    const std::string dir = home.Home() + "/save";
+    ASSERT_TRUE(MakeFolders(dir));
+    const std::string path = dir + "/walkbeacon.ini";
+    const std::string before = "[Allgemein]\r\nCOM=3\r\n\r\n";
+    const std::string after(100000, 'x');  // larger than one write, so a short write leaves a real partial copy
+    for (const Step& s : kSteps) {
+        SCOPED_TRACE(std::string("failing at ") + s.name);
+        ASSERT_TRUE(WriteFileAtomic(path, before, 0600));
+        {
+            TwriteFault fault(s.step);
+            errno = 0;
+            EXPECT_FALSE(WriteFileAtomic(path, after, 0644));
+            EXPECT_NE(errno, 0) << "the caller can say why";
+            EXPECT_EQ(fault.Failures(), 1);
+        }
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile(path, text));
+        EXPECT_EQ(text, before);
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << "the previous file keeps its permissions too";
+        EXPECT_EQ(Names(dir), std::vector<std::string>{"walkbeacon.ini"});
+    }
+    // A first save that fails leaves no file at all, not an empty or partial one.
+    for (const Step& s : kSteps) {
+        SCOPED_TRACE(std::string("first save failing at ") + s.name);
+        TwriteFault fault(s.step);
+        EXPECT_FALSE(WriteFileAtomic(dir + "/new.px", after));
+        EXPECT_EQ(Names(dir), std::vector<std::string>{"walkbeacon.ini"});
+    }
+}
+
+TEST(WriteFileAtomic, AFaultEndsWithItsScopeAndNestedFaultsRestoreTheOuterOne) {
+    TempHome home;
+    const std::string path = home.Home() + "/registry.ini";
+    {
+        TwriteFault outer(TwriteStep::Rename);
+        {
+            TwriteFault inner(TwriteStep::Create);
+            EXPECT_FALSE(WriteFileAtomic(path, "a"));
+            EXPECT_EQ(inner.Failures(), 1);
+        }
+        EXPECT_FALSE(WriteFileAtomic(path, "b"));
+        EXPECT_EQ(outer.Failures(), 1) << "the inner fault's failures are not the outer one's";
+        EXPECT_FALSE(fs::exists(path));
+    }
+    EXPECT_TRUE(WriteFileAtomic(path, "c"));
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(path, text));
+    EXPECT_EQ(text, "c");
 }
