@@ -133,8 +133,7 @@ bool Tproto::transmit_binary(uint8_t header) {
     put(static_cast<uint8_t>(n));
     for (int i = 0; i < n; ++i) put(tx_payload[i]);
     txBuffer.push_back(x);
-    if (Tlink* link = ActiveLink()) link->Write(txBuffer.data(), static_cast<uint16_t>(txBuffer.size()));
-    return true;
+    return Send();
 }
 
 bool Tproto::receive_binary(Ttimeout t) {
@@ -174,7 +173,7 @@ bool Tproto::receive_binary(Ttimeout t) {
 }
 
 bool Tproto::transceive_binary(uint8_t header) {
-    transmit_binary(header);
+    if (!transmit_binary(header)) return false;
     if (RxTimeout.count() == 0) return true;
     if (!receive_binary(RxTimeout)) return false;
     const size_t n = rxFrame[2];
@@ -227,12 +226,23 @@ bool Tproto::transmit_ascii(int h) {
     if (!IsQuietCommand(cmd)) Log("Tproto.transmit_ascii: trans_str: " + LoggableText(text, cmd));
     text += static_cast<char>(frame::CR);
     txBuffer.assign(text.begin(), text.end());
-    if (Tlink* link = ActiveLink()) link->Write(txBuffer.data(), static_cast<uint16_t>(txBuffer.size()));
+    return Send();
+}
+
+bool Tproto::Send() {
+    Tlink* link = ActiveLink();
+    if (link) link->Write(txBuffer.data(), static_cast<uint16_t>(txBuffer.size()));
+    // A write that failed on a line that hung up leaves the link gone: the
+    // request never reached the unit, whether or not an answer was expected.
+    if (link && link->Gone()) {
+        Log("Tproto: the unit is gone, CMD=" + std::to_string(cmd) + " was not sent");
+        return false;
+    }
     return true;
 }
 
 bool Tproto::transceive_ascii(int h) {
-    transmit_ascii(h);
+    if (!transmit_ascii(h)) return false;
     const int answer = (h % 2 == 1 && h >= 1 && h <= 17) ? h + 1 : 0;
     return receive_ascii(answer, RxTimeout);
 }

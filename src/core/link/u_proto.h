@@ -73,6 +73,7 @@ public:
     bool transmit_binary(uint8_t header);
     bool receive_binary(Ttimeout t);
     bool transceive_binary(uint8_t header);
+    // False when the link is gone after the write (the request did not leave).
     bool transmit_ascii(int h);
     bool receive_ascii(int a, Ttimeout t);
     bool transceive_ascii(int h);
@@ -177,6 +178,8 @@ public:
 
 private:
     bool Attempt(int mode, int header);
+    // Writes txBuffer; false when the link is gone after the write.
+    bool Send();
     bool NoRetry(int header) const;
     void WaitForInput(std::chrono::steady_clock::time_point deadline);
     void PullIntoRing();
