@@ -56,6 +56,8 @@ bool Tpx710::TransmitSides(bool all) {
         r = dsp.para.WriteAll(all, true);
         if (r > 0) LastSelected += r;
         // A failed DSP write (-1) does not fail the transfer; the controller still gets its part.
+        // A unit that is gone gets nothing more, and the transfer has failed.
+        if (r == -1 && proto.LinkGone()) return false;
         if (r > 0 && !dsp.StoreParameters()) return false;
     } else {
         Log("Tpx710.TransmitParameters: dsp.connected: False");
@@ -65,7 +67,9 @@ bool Tpx710::TransmitSides(bool all) {
         const int n = lic.para.WriteAll(all, false);
         if (n == -1) return false;
         LastSelected += n;
-        if (proto.SupportsCommitCommand()) lic.Commit();
+        // An unanswered commit is not a failure in itself (the unit stays silent
+        // on a guard it does not take); a unit that is gone has stored nothing.
+        if (proto.SupportsCommitCommand() && !lic.Commit() && proto.LinkGone()) return false;
     } else {
         Log("Tpx710.TransmitParameters: lic.connected: False");
     }

@@ -4,6 +4,7 @@
 
 #include "link/u_job.h"
 #include "shell/u_dialog.h"
+#include "shell/u_logger.h"
 #include "plus/u_px710_plus.h"
 #include "audio/u_resample.h"
 #include "audio/u_synth.h"
@@ -108,14 +109,22 @@ bool Tpx710_plus::DeleteAllSamples() {
     const int start = seq.Pending();
     TdialogPort& d = Dialog();
     d.ProgressStart(0, 100, tr("lösche Samples..."));
-    for (int polls = 0, pending = start; pending != 0 && polls < ERASE_POLL_LIMIT; ++polls) {
+    int pending = start;
+    bool answered = true;
+    for (int polls = 0; pending != 0 && polls < ERASE_POLL_LIMIT; ++polls) {
         WaitWithEvents(ERASE_POLL);
-        if (!seq.ReadStatus()) break;
+        // The status read repeats a lost answer by itself: when it still fails,
+        // the unit is gone or the line is dead, and nobody saw the erase end.
+        if (!seq.ReadStatus()) {
+            answered = false;
+            break;
+        }
         pending = seq.Pending();
         d.ProgressSetPosition(start > 0 ? std::max(0, start - pending) * 100 / start : 100);
     }
     d.ProgressHide();
-    return true;
+    if (!answered || pending != 0) Log("Tpx710_plus.DeleteAllSamples: the erase was not seen to end");
+    return answered && pending == 0;
 }
 
 bool Tpx710_plus::StoreSignal(Twave_plus& work, const std::string& name, uint16_t pause, uint8_t gain, int type) {
