@@ -2,9 +2,13 @@
 // real pseudo-terminals.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -47,6 +51,64 @@ bool WaitFor(const std::function<bool()>& cond, std::chrono::seconds limit = 30s
     }
     return true;
 }
+
+// Carries bytes both ways between the far end of a line (a pseudo-terminal
+// master the test holds) and a simulator's terminal, as a cable would.
+class LineBridge {
+public:
+    LineBridge(int farEnd, const std::string& unitDevice) : line(farEnd) {
+        unit = ::open(unitDevice.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (unit < 0) return;
+        termios t{};
+        if (tcgetattr(unit, &t) == 0) {
+            cfmakeraw(&t);
+            tcsetattr(unit, TCSANOW, &t);
+        }
+        // What the program sent before the unit was plugged in went nowhere.
+        char drop[4096];
+        while (::read(line, drop, sizeof drop) > 0) {}
+        worker = std::thread([this] { Run(); });
+    }
+    ~LineBridge() { Stop(); }
+    LineBridge(const LineBridge&) = delete;
+    LineBridge& operator=(const LineBridge&) = delete;
+    bool Ok() const { return unit >= 0; }
+    void Stop() {
+        running = false;
+        if (worker.joinable()) worker.join();
+        if (unit >= 0) ::close(unit);
+        unit = -1;
+    }
+
+private:
+    void Run() {
+        while (running) {
+            pollfd fds[2] = {{line, POLLIN, 0}, {unit, POLLIN, 0}};
+            if (poll(fds, 2, 50) <= 0) continue;
+            Pass(fds[0], line, unit);
+            Pass(fds[1], unit, line);
+        }
+    }
+    // A short write on a non-blocking terminal is finished by waiting on it.
+    static void Pass(const pollfd& from, int in, int out) {
+        if (!(from.revents & POLLIN)) return;
+        char buf[4096];
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        for (ssize_t done = 0; n > 0 && done < n;) {
+            const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+            if (w > 0) done += w;
+            else if (w < 0 && errno != EAGAIN && errno != EINTR) return;
+            else {
+                pollfd p{out, POLLOUT, 0};
+                poll(&p, 1, 50);
+            }
+        }
+    }
+    int line;
+    int unit = -1;
+    std::atomic<bool> running{true};
+    std::thread worker;
+};
 
 struct Discovery : ::testing::Test {
     TempHome home;
@@ -95,16 +157,42 @@ TEST_F(Discovery, BusyPortIsPassedOver) {
     ::close(fd);
 }
 
-TEST_F(Discovery, NoUnitReopensStoredPort) {
+// No unit answers anywhere: the stored port is opened again and kept, and
+// the polling job identifies a unit plugged into that line later.
+TEST_F(Discovery, NoUnitReopensStoredPortAndTheJobFindsAUnitPluggedInLater) {
     PtyPair quiet;
     ASSERT_TRUE(RegisterPort(home.PortsIni(), 4, quiet.Slave(), "USB Serial Port"));
     Setting().ComPort = 4;
     LogCapture log;
     Tpx710 px;
+    Tpx710_plus plus(px.proto);
     EXPECT_FALSE(px.Connect(4, 0, true));
     EXPECT_TRUE(log.Contains("Tproto.Init(): walkbeacon not found"));
-    EXPECT_TRUE(Rs232().IsOpen) << "a unit plugged in later is found by the polling job";
+    ASSERT_TRUE(Rs232().IsOpen);
     EXPECT_EQ(Rs232().Port, 4);
+    EXPECT_FALSE(px.dsp.connected);
+
+    Tablauf job(px, plus);
+    job.ProcessUpdate = [] {};
+    job.Start();
+    job.Continue();
+    // The unit is plugged into the adapter the program holds open: the
+    // simulator's terminal is joined to the far end of COM4.
+    SimProcess sim({"--gen", "1", "--dsp-version", "42"}, 9, home.Home());
+    ASSERT_TRUE(sim.Started());
+    LineBridge plugged(quiet.Master(), sim.Device());
+    ASSERT_TRUE(plugged.Ok()) << sim.Device();
+    EXPECT_TRUE(WaitFor([&] { return px.dsp.connected && px.lic.connected; })) << "the polling job did not find the unit";
+    job.Stop();
+    EXPECT_TRUE(px.dsp.connected);
+    EXPECT_FALSE(px.dsp.IsPlus) << "a first-generation unit";
+    EXPECT_EQ(px.dsp.Version, 42);
+    EXPECT_FALSE(px.dsp.BootMode);
+    EXPECT_EQ(Rs232().Port, 4) << "found on the stored port, not by a new search";
+    job.Terminate();
+    plugged.Stop();
+    const auto dump = sim.StopAndDump();
+    EXPECT_GE(Received(dump, "bin:1"), 1) << "identified over the joined line";
 }
 
 TEST_F(Discovery, UnitInBootLoader) {

@@ -174,11 +174,12 @@ TEST_F(TextFixture, FeaturePredicates) {
         EXPECT_EQ(proto.SupportsCommitCommand(), c.commit) << at;
         EXPECT_EQ(proto.SupportsGdtVdt(), c.gdt) << at;
         EXPECT_EQ(proto.SupportsSsaActivation(), c.gdt) << at;
+        EXPECT_EQ(proto.SupportsVibActivation(), c.gdt) << at;
         EXPECT_EQ(proto.SupportsGreenSignalInput(), c.green) << at;
+        EXPECT_EQ(proto.SupportsDeactivation(), c.green) << at;
+        EXPECT_EQ(proto.SupportsNewFeedback(), c.green) << at;
         EXPECT_EQ(proto.SupportsNewOutputModes(), c.green) << at;
         EXPECT_EQ(proto.SupportsOutput3Networking(), c.out3) << at;
         EXPECT_EQ(proto.SupportsToneCheck(), c.toneCheck) << at;
-        EXPECT_FALSE(proto.SupportsGreenFlashVolume());
-        EXPECT_FALSE(proto.SupportsOutputTimes());
     }
 }

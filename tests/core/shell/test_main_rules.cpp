@@ -19,7 +19,8 @@ TEST(MainRules, MenuTable) {
     struct Case {
         const char* what;
         TmenuInput in;
-        bool formCaptions, level, paramsOnline, paramsOffline, config, all, paras, sounds, offlineSettings;
+        bool formCaptions, level, paramsOnline, paramsOffline, config, all, paras, sounds;
+        int offlineSettings;  // 1 enabled, 0 disabled, -1 left as it was
     };
     const Case cases[] = {
         {"not connected, nothing open", {false, false, false, false, false, false}, 1, 0, 0, 1, 0, 0, 0, 0, 1},
@@ -29,8 +30,11 @@ TEST(MainRules, MenuTable) {
         {"first generation, versions unknown", {true, false, false, false, false, false}, 0, 1, 1, 0, 0, 0, 0, 0, 1},
         {"first generation, versions known", {true, false, false, true, false, false}, 0, 1, 1, 0, 1, 1, 1, 1, 1},
         {"first generation, window open", {true, false, false, true, true, false}, 0, 1, 1, 0, 1, 1, 1, 1, 0},
-        {"PLUS", {true, false, true, false, false, false}, 0, 1, 1, 0, 1, 1, 1, 1, 1},
+        {"PLUS", {true, false, true, false, false, false}, 0, 1, 1, 0, 1, 1, 1, 1, -1},
+        {"PLUS, both open", {true, false, true, false, true, true}, 0, 1, 1, 0, 1, 1, 1, 1, -1},
+        {"PLUS, stay offline", {true, true, true, false, true, false}, 1, 1, 0, 1, 1, 1, 1, 1, -1},
         {"stay offline", {true, true, false, true, true, false}, 1, 1, 0, 1, 1, 1, 1, 1, 0},
+        {"stay offline, nothing open", {true, true, false, true, false, false}, 1, 1, 0, 1, 1, 1, 1, 1, 1},
     };
     for (const auto& c : cases) {
         const TmenuState m = ComputeMenus(c.in);
@@ -46,9 +50,9 @@ TEST(MainRules, MenuTable) {
         EXPECT_EQ(m.all, c.all) << c.what;
         EXPECT_EQ(m.parasOnly, c.paras) << c.what;
         EXPECT_EQ(m.soundsOnly, c.sounds) << c.what;
-        if (m.offlineSettingsTouched) { EXPECT_EQ(m.offlineSettings, c.offlineSettings) << c.what; }
+        EXPECT_EQ(m.offlineSettingsTouched, c.offlineSettings >= 0) << c.what;
+        if (c.offlineSettings >= 0) { EXPECT_EQ(m.offlineSettings, c.offlineSettings == 1) << c.what; }
     }
-    EXPECT_FALSE(ComputeMenus({true, false, true, false, true, true}).offlineSettingsTouched) << "PLUS leaves the item alone";
 }
 
 TEST(MainRules, StatusTexts) {
