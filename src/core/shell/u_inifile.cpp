@@ -232,6 +232,16 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned 
         ::unlink(tmp.c_str());
         // The caller's message names why the save failed, not the clean-up.
         errno = error;
+        return false;
     }
-    return ok;
+    // The new name lives in the folder: without this a power cut right after
+    // the save may bring back the previous file. The new file is in place
+    // already, so a failure here does not make the save a failed one.
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
