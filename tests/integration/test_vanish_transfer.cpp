@@ -11,12 +11,15 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +31,7 @@
 #include "params/u_px710.h"
 #include "plus/u_px710_plus.h"
 #include "shell/u_access.h"
+#include "shell/u_inifile.h"
 #include "shell/u_logger.h"
 
 using namespace std::chrono_literals;
@@ -314,3 +318,54 @@ INSTANTIATE_TEST_SUITE_P(Kinds, VanishTransfer, ::testing::Range(0, static_cast<
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    std::string err;
+};
+
+// ptconsole-cli without a terminal, in the test's data home.
+CliRun RunCli(const TempHome& home, const std::string& args) {
+    const std::string errFile = home.Home() + "/cli.err";
+    const std::string cmd = "XDG_DATA_HOME='" + home.Home() + "' setsid -w '" + PT_CLI + "' " + args +
+                            " </dev/null >/dev/null 2>'" + errFile + "'";
+    CliRun r;
+    const int status = std::system(cmd.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ReadWholeFile(errFile, r.err);
+    return r;
+}
+
+}  // namespace
+
+// The command line reads the parameters into a file: the unit going away
+// before the last answer fails the command and leaves the file as it was.
+TEST(VanishCli, ParameterReadCutOffFailsAndKeepsTheFile) {
+    TempHome home;
+    const std::string file = home.Home() + "/unit.px";
+    const std::string args = "--port " + std::to_string(COM) + " params read '" + file + "'";
+    uint64_t whole = 0;
+    {
+        SimProcess sim({"--gen", "1"}, COM, home.Home());
+        ASSERT_TRUE(sim.Started());
+        const CliRun r = RunCli(home, args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        whole = FramesReceived(sim.StopAndDump());
+    }
+    std::string before;
+    ASSERT_TRUE(ReadWholeFile(file, before));
+    ASSERT_GT(whole, 1u);
+    SimProcess sim({"--gen", "1", "--disconnect-after", std::to_string(whole - 1)}, COM, home.Home());
+    ASSERT_TRUE(sim.Started());
+    ASSERT_TRUE(WriteFileAtomic(file, "1,3,12,236,0,0,0,0,0,\r\n"));
+    ASSERT_TRUE(ReadWholeFile(file, before));
+    const CliRun r = RunCli(home, args);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("could not be read"), std::string::npos) << "the command says why it failed: " << r.err;
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(file, after));
+    EXPECT_EQ(after, before) << "a read cut off by the unit going away replaced the file";
+    EXPECT_EQ(FramesReceived(sim.StopAndDump()), whole - 1);
+}
