@@ -142,7 +142,7 @@ TEST_F(ErrorsWindow, LoggingRequestsPeriodicallyBetweenBeginAndEnd) {
     EXPECT_TRUE(Timer("tmrErrorLogging")->isActive());
 
     port.Notify(Tnotify::ErrorLine, "Main: 00000010");
-    ASSERT_TRUE(WaitUntil([&] { return requests >= 2; }));
+    ASSERT_TRUE(WaitForWithEvents([&] { return requests >= 2; }));
     // Each round empties the list first: only the separator of the last round remains.
     EXPECT_EQ(ErrorLines(), QStringList{kSeparator});
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <stdexcept>
 
+#include "dialog_helpers.h"
 #include "qt_dialog.h"
 #include "sim_fixture.h"
 #include "test_support.h"
@@ -37,11 +38,6 @@ public:
     std::deque<int> answers;
 };
 
-bool WaitFor(const std::function<bool()>& cond, int seconds = 30) {
-    for (int i = 0; i < seconds * 50 && !cond(); ++i) QTest::qWait(20);
-    return cond();
-}
-
 struct MainForm : ::testing::Test {
     TempHome home;
     LogCapture log;
@@ -51,7 +47,7 @@ struct MainForm : ::testing::Test {
         Setting().ComPort = com;
         form = std::make_unique<Tmain_form>(port);
         form->show();
-        ASSERT_TRUE(WaitFor([&] { return form->Px() != nullptr; }));
+        ASSERT_TRUE(WaitForWithEvents([&] { return form->Px() != nullptr; }));
     }
     QString PanelText(int i) const { return form->Panel(i)->text(); }
     ~MainForm() override {
@@ -69,7 +65,7 @@ TEST_F(MainForm, OnlineAndOfflineWithPlusUnit) {
     auto sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "2", "--op-state", "5"}, 5, home.Home());
     ASSERT_TRUE(sim->Started());
     Open(5);
-    ASSERT_TRUE(WaitFor([&] { return PanelText(0) == "online" && PanelText(4) == "Gerät: PX710-PLUS 2.3"; }))
+    ASSERT_TRUE(WaitForWithEvents([&] { return PanelText(0) == "online" && PanelText(4) == "Gerät: PX710-PLUS 2.3"; }))
         << PanelText(0).toStdString() << " / " << PanelText(4).toStdString();
     EXPECT_EQ(form->ModeImage(), 2);
     EXPECT_EQ(PanelText(1), "COM5");
@@ -82,7 +78,7 @@ TEST_F(MainForm, OnlineAndOfflineWithPlusUnit) {
     EXPECT_TRUE(form->Action("sub_menu_level")->isEnabled());
 
     sim->Kill();
-    ASSERT_TRUE(WaitFor([&] { return PanelText(0) == "offline"; }));
+    ASSERT_TRUE(WaitForWithEvents([&] { return PanelText(0) == "offline"; }));
     EXPECT_EQ(form->ModeImage(), 4);
     EXPECT_EQ(PanelText(4), "Gerät: ?");
     EXPECT_EQ(PanelText(5), "");
@@ -95,7 +91,7 @@ TEST_F(MainForm, OnlineAndOfflineWithPlusUnit) {
     // polling job finds it by itself, and the menus still answer.
     sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "1"}, 5, home.Home());
     ASSERT_TRUE(sim->Started());
-    ASSERT_TRUE(WaitFor([&] { return PanelText(0) == "online"; })) << PanelText(3).toStdString();
+    ASSERT_TRUE(WaitForWithEvents([&] { return PanelText(0) == "online"; })) << PanelText(3).toStdString();
     EXPECT_EQ(PanelText(4), "Gerät: PX710");
     EXPECT_EQ(PanelText(3), "");
     EXPECT_TRUE(log.Contains("Tablauf: COM5 opened again"));
@@ -110,11 +106,11 @@ TEST_F(MainForm, BusyPortIsNamedInTheStatusBarUntilItIsFree) {
     Setting().ComPort = 5;
     Setting().Save();  // the start reads the settings again
     Open(5);
-    EXPECT_TRUE(WaitFor([&] { return PanelText(3) == "COM5: belegt (von einem anderen Programm geöffnet)"; }))
+    EXPECT_TRUE(WaitForWithEvents([&] { return PanelText(3) == "COM5: belegt (von einem anderen Programm geöffnet)"; }))
         << PanelText(3).toStdString();
     EXPECT_EQ(PanelText(0), "offline");
     CloseTty(other, true);
-    ASSERT_TRUE(WaitFor([&] { return PanelText(0) == "online"; }));
+    ASSERT_TRUE(WaitForWithEvents([&] { return PanelText(0) == "online"; }));
     EXPECT_EQ(PanelText(3), "");
 }
 
@@ -129,7 +125,7 @@ TEST_F(MainForm, ExceptionInProcessUpdateIsReportedAndTheProgramGoesOn) {
     };
     testing::internal::CaptureStderr();
     form->Job()->Continue();
-    const bool more = WaitFor([&] { return calls >= 3; });
+    const bool more = WaitForWithEvents([&] { return calls >= 3; });
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(more);
     EXPECT_NE(err.find("!!!!!!!!!! EXCEPTION in Tablauf.Execute(): status bar gone\n"), std::string::npos) << err;
@@ -170,7 +166,7 @@ TEST_F(MainForm, StartUpStateAndCreationLog) {
     EXPECT_TRUE(log.Contains("ptConsole 4.21.54.0"));
     EXPECT_TRUE(log.Contains("COM-Port @ start-up: " + std::to_string(Setting().ComPort)));
     form->show();
-    ASSERT_TRUE(WaitFor([&] { return form->Px() != nullptr && PanelText(4) == "Gerät: ?"; }));
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->Px() != nullptr && PanelText(4) == "Gerät: ?"; }));
     EXPECT_EQ(PanelText(0), "offline");
     EXPECT_TRUE(form->Action("sub_menu_com")->isEnabled());
     EXPECT_TRUE(form->Action("mnuErrorLog")->isEnabled());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "pt_version.h"
+#include "dialog_helpers.h"
 #include "qt_dialog.h"
 #include "test_support.h"
 #include "link/u_rs232.h"
@@ -34,11 +35,6 @@ public:
     void ShowSystemWindow(bool plus) override { calls.push_back(plus ? "system plus" : "system"); }
 };
 
-bool WaitFor(const std::function<bool()>& cond, int seconds = 30) {
-    for (int i = 0; i < seconds * 50 && !cond(); ++i) QTest::qWait(20);
-    return cond();
-}
-
 struct MainShortcuts : ::testing::Test {
     TempHome home;
     LogCapture log;
@@ -64,7 +60,7 @@ struct MainShortcuts : ::testing::Test {
 TEST_F(MainShortcuts, KeysOpenEachWindowOnlyOnce) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     // The first round opens both windows offline once by itself.
-    ASSERT_TRUE(WaitFor([&] { return form->calls.size() >= 2; }));
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->calls.size() >= 2; }));
     EXPECT_EQ(form->calls, (std::vector<std::string>{"params offline", "audio offline"}));
     form->calls.clear();
 
@@ -95,7 +91,7 @@ TEST_F(MainShortcuts, KeysOpenEachWindowOnlyOnce) {
 }
 
 TEST_F(MainShortcuts, MenuItemsOpenThroughTheSameCalls) {
-    ASSERT_TRUE(WaitFor([&] { return form->calls.size() >= 2; }));
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->calls.size() >= 2; }));
     form->calls.clear();
     form->params = form->audio = false;
     form->Action("sub_menu_para_offline")->trigger();

@@ -93,12 +93,14 @@ struct Reaper {
 
 // Exit code, or -signal; -1000 when it did not end in time.
 int Wait(pid_t pid, int seconds = 30) {
-    for (int i = 0; i < seconds * 100; ++i) {
+    int result = -1000;
+    WaitFor([&] {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1000;
+        if (waitpid(pid, &status, WNOHANG) != pid) return false;
+        result = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        return true;
+    }, std::chrono::seconds(seconds));
+    return result;
 }
 
 // Without a display: the options must be answered before the toolkit starts.
@@ -141,17 +143,15 @@ TEST(ProgramStart, SecondStartHandsOverAndSaysSo) {
         std::string name;
         ~Unlink() { shm_unlink(name.c_str()); }  // the first is killed: its record stays behind
     } unlink{name};
-    bool published = false;
-    for (int i = 0; i < 3000 && !published; ++i) {
+    const bool published = WaitFor([&] {
         uint32_t record[2] = {0, 0};
         int fd = shm_open(name.c_str(), O_RDONLY, 0);
         if (fd >= 0) {
             (void)!pread(fd, record, sizeof record, 0);
             close(fd);
         }
-        published = record[0] == static_cast<uint32_t>(first.pid);
-        if (!published) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return record[0] == static_cast<uint32_t>(first.pid);
+    });
     ASSERT_TRUE(published) << "the first start never named itself in " << name;
 
     Started second = Start({}, env);

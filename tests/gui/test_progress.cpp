@@ -53,7 +53,7 @@ TEST(QtDialogPort, FilterAndThreads) {
             ran = true;
         });
     });
-    if (!WaitUntil([&] { return ran.load(); }, 10000)) {
+    if (!WaitForWithEvents([&] { return ran.load(); }, std::chrono::seconds(10))) {
         worker.detach();  // still blocked in the call: the UI thread never ran it
         FAIL() << "the call from the worker never ran";
     }

@@ -43,15 +43,6 @@ void AskVersions(Tproto& p) {
     }
 }
 
-bool WaitFor(const std::function<bool()>& cond, std::chrono::seconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 // Carries bytes both ways between the far end of a line (a pseudo-terminal
 // master the test holds) and a simulator's terminal, as a cable would.
 class LineBridge {
@@ -182,7 +173,12 @@ TEST_F(Discovery, NoUnitReopensStoredPortAndTheJobFindsAUnitPluggedInLater) {
     ASSERT_TRUE(sim.Started());
     LineBridge plugged(quiet.Master(), sim.Device());
     ASSERT_TRUE(plugged.Ok()) << sim.Device();
-    EXPECT_TRUE(WaitFor([&] { return px.dsp.connected && px.lic.connected; })) << "the polling job did not find the unit";
+    // While the job runs, only its published copy may be read: the device
+    // objects belong to the polling thread until Stop.
+    EXPECT_TRUE(WaitFor([&] {
+        const TjobSnapshot s = job.Snapshot();
+        return s.dspConnected && s.licConnected;
+    })) << "the polling job did not find the unit";
     job.Stop();
     EXPECT_TRUE(px.dsp.connected);
     EXPECT_FALSE(px.dsp.IsPlus) << "a first-generation unit";
@@ -262,10 +258,12 @@ TEST_F(Discovery, PlusPollingJobThread) {
     job.ProcessUpdate = [&] { ++updates; };
     job.Start();
     job.Continue();
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    while (!(plus.dsp1.Present && plus.dsp2.Present && updates >= 3) && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(20ms);
+    const bool seen = WaitFor([&] {
+        const TjobSnapshot s = job.Snapshot();
+        return s.dsp1Present && s.dsp2Present && updates >= 3;
+    });
     job.Stop();
+    ASSERT_TRUE(seen) << "both signal processors and three updates";
     EXPECT_TRUE(plus.dsp1.Present);
     EXPECT_TRUE(plus.dsp2.Present);
     EXPECT_TRUE(px.dsp.IsPlus);
@@ -326,10 +324,10 @@ TEST_F(Discovery, UnitGoneAndBackOnTheSameAndOnANewPath) {
     job.ProcessUpdate = [] {};
     job.Start();
     job.Continue();
-    ASSERT_TRUE(WaitFor([&] { return px.dsp.connected; }));
+    ASSERT_TRUE(WaitFor([&] { return job.Snapshot().dspConnected; }));
 
     sim->Kill();  // cable pulled
-    ASSERT_TRUE(WaitFor([&] { return !px.IsConnected(); }));
+    ASSERT_TRUE(WaitFor([&] { return !job.Snapshot().Connected(); }));
     EXPECT_TRUE(WaitFor([&] { return log.Contains("Trs232: COM4 hung up, port closed"); }));
     EXPECT_EQ(PortHandle(4), -1);
     EXPECT_TRUE(WaitFor([&] { return log.Contains("Tablauf: COM4 lost, reopening failed: No such file or directory"); }));
@@ -339,16 +337,22 @@ TEST_F(Discovery, UnitGoneAndBackOnTheSameAndOnANewPath) {
     ASSERT_TRUE(sim->Started());
     std::filesystem::remove(byId);
     std::filesystem::create_symlink(sim->Device(), byId);
-    ASSERT_TRUE(WaitFor([&] { return px.dsp.connected && px.dsp.IsPlus; })) << "online again on the same path";
+    ASSERT_TRUE(WaitFor([&] {
+        const TjobSnapshot s = job.Snapshot();
+        return s.dspConnected && s.isPlus;
+    })) << "online again on the same path";
     EXPECT_EQ(log.Count("Tablauf: COM4 opened again"), 1);
     EXPECT_EQ(Rs232().Port, 4);
 
     // Back under a new path: the simulator registers its own device as COM4.
     sim->Kill();
-    ASSERT_TRUE(WaitFor([&] { return !px.IsConnected(); }));
+    ASSERT_TRUE(WaitFor([&] { return !job.Snapshot().Connected(); }));
     sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "1"}, 4, home.Home());
     ASSERT_TRUE(sim->Started());
-    ASSERT_TRUE(WaitFor([&] { return px.dsp.connected && !px.dsp.IsPlus; })) << "online again on " << sim->Device();
+    ASSERT_TRUE(WaitFor([&] {
+        const TjobSnapshot s = job.Snapshot();
+        return s.dspConnected && !s.isPlus;
+    })) << "online again on " << sim->Device();
     EXPECT_EQ(log.Count("Tablauf: COM4 opened again"), 2);
     job.Stop();
     job.Terminate();

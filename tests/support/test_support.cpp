@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <pwd.h>
+#include <thread>
 #include <unistd.h>
 
 #include "shell/u_logger.h"
@@ -10,6 +11,16 @@
 #include "shell/u_setting.h"
 
 namespace fs = std::filesystem;
+
+bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit, const std::function<void()>& step) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (cond()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        if (step) step();
+        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 TempHome::TempHome() {
     std::string tmpl = (fs::temp_directory_path() / "ptconsole-test-XXXXXX").string();

@@ -1,12 +1,22 @@
 #pragma once
 // Shared test seams: a temporary data home, a scripted dialogue port that
 // records every message, and a capture of the diagnostic log.
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "shell/u_dialog.h"
+
+// Checks cond until it holds or limit passes, calling step in between (by
+// default a sleep of 5 ms; window tests let the event loop run there). True
+// when cond held within the limit, so that a test asserts on it. The limit
+// only ends a broken test, it decides nothing; it runs on the steady clock
+// of the machine, not on a clock a test installed.
+bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit = std::chrono::seconds(30),
+             const std::function<void()>& step = {});
 
 // Creates a fresh folder, points XDG_DATA_HOME at it and installs fresh
 // process-wide settings and port list for it. Removes it again at the end.

@@ -29,16 +29,6 @@ std::vector<int16_t> Pattern(size_t n) {
     return s;
 }
 
-template <class F>
-bool WaitFor(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 class Player : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -83,7 +73,7 @@ TEST_F(PlayerDisk, OnePassThenSilence) {
     buffer.assign(3, 0);
     buffer.shrink_to_fit();
     EXPECT_TRUE(p.Playing());
-    ASSERT_TRUE(WaitFor([&] { return p.Finished() && p.Delivered() >= expected.size() + 4096; }));
+    ASSERT_TRUE(WaitFor([&] { return p.Finished() && p.Delivered() >= expected.size() + 4096; }, std::chrono::seconds(60)));
     EXPECT_EQ(p.Position(), 0u);  // back at the start index
     p.Stop();
     EXPECT_FALSE(p.Playing());
@@ -101,7 +91,7 @@ TEST_F(PlayerDisk, LoopRepeatsFromTheStartIndexToTheEndIndex) {
     const size_t start = 300, end = 4000, n = end - start;
     Tplayer p;
     ASSERT_TRUE(p.Play(buffer, true, RATE_LOCAL, end, start));
-    ASSERT_TRUE(WaitFor([&] { return p.Delivered() >= 3 * n + 2048; }));
+    ASSERT_TRUE(WaitFor([&] { return p.Delivered() >= 3 * n + 2048; }, std::chrono::seconds(60)));
     EXPECT_FALSE(p.Finished());
     p.Stop();
 
@@ -130,7 +120,7 @@ TEST_F(PlayerDisk, ASignalSlotPlaysWithItsPauseAt44100) {
     Resample(expected, RATE_LOCAL);
     const size_t n = expected.Count();
     ASSERT_EQ(n, 6614u);  // (2193 + 1096) * 44100 / 21930 = 6613.9
-    ASSERT_TRUE(WaitFor([&] { return Audio().player.Delivered() >= 2 * n + 2048; }));
+    ASSERT_TRUE(WaitFor([&] { return Audio().player.Delivered() >= 2 * n + 2048; }, std::chrono::seconds(60)));
     Audio().player.Stop();
 
     const std::vector<int16_t> played = Played();

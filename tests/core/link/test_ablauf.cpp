@@ -45,14 +45,6 @@ struct AblaufFixture : ::testing::Test {
     ~AblaufFixture() override { job.Terminate(); }
 };
 
-bool WaitFor(const std::function<bool()>& cond, std::chrono::seconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 }  // namespace
 
 TEST_F(AblaufFixture, ControllerAbsentAfterThirdFailedRound) {
