@@ -48,7 +48,7 @@ protected:
     }
     static QDialog* Shown() { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); }
     static QRadioButton* Radio(const char* name) { return Child<QRadioButton>(Shown(), name); }
-    static void Press(const char* name) { QTest::mouseClick(Child<QPushButton>(Shown(), name), Qt::LeftButton); }
+    static void Press(const char* name) { ClickButton(Shown(), name); }
     // Clicks the round indicator, where a person would.
     static void Choose(QRadioButton* rb) { QTest::mouseClick(rb, Qt::LeftButton, {}, QPoint(7, rb->height() / 2)); }
     static tsetting Stored(const TempHome& h) {
@@ -74,6 +74,7 @@ TEST_F(PortDialog, ListsUsablePortsAndReturnsTheCheckedOne) {
     Tcom_form dlg(&main, px);
     int port = 5;
     WhenShown([&] {
+        ClosesOnExit closing([] { Press("ok_button"); });
         ASSERT_EQ(Shown(), &dlg);
         ASSERT_NE(Radio("rbCom5"), nullptr);
         EXPECT_EQ(Radio("rbCom5")->text(), "COM5");
@@ -96,7 +97,6 @@ TEST_F(PortDialog, ListsUsablePortsAndReturnsTheCheckedOne) {
         EXPECT_FALSE(Child<QLabel>(&dlg, "lblHint")->isVisible());
         Choose(Radio("rbCom7"));
         EXPECT_TRUE(Radio("rbCom7")->isChecked());
-        Press("ok_button");
     });
     EXPECT_EQ(dlg.SelectPort(port), IDOK);
     EXPECT_EQ(port, 7);
@@ -113,9 +113,12 @@ TEST_F(PortDialog, CancelAndCtrlWLeaveThePort) {
     for (int how = 0; how < 2; ++how) {
         int port = 5;
         WhenShown([&] {
+            ClosesOnExit closing([&] {
+                if (how == 0) Press("cancel_button");
+                else QTest::keyClick(Shown(), Qt::Key_W, Qt::ControlModifier);
+            });
+            ASSERT_NE(Radio("rbCom7"), nullptr);
             Choose(Radio("rbCom7"));
-            if (how == 0) Press("cancel_button");
-            else QTest::keyClick(Shown(), Qt::Key_W, Qt::ControlModifier);
         });
         EXPECT_EQ(dlg.SelectPort(port), IDCANCEL) << how;
         EXPECT_EQ(port, 5);
@@ -134,6 +137,7 @@ TEST_F(PortDialog, NoAccessPortIsDisabledWithTheHint) {
     Tcom_form dlg(&main, px);
     int port = 5;
     WhenShown([&] {
+        ClosesOnExit closing([] { Press("ok_button"); });
         ASSERT_NE(Radio("rbCom4"), nullptr);
         EXPECT_FALSE(Radio("rbCom4")->isEnabled());
         const QString hint = Radio("rbCom4")->toolTip();
@@ -142,8 +146,8 @@ TEST_F(PortDialog, NoAccessPortIsDisabledWithTheHint) {
         EXPECT_TRUE(line->isVisible());
         EXPECT_EQ(line->text(), "COM4: " + hint);
         EXPECT_GE(dlg.height(), 20 * 3 + 50 + 120 + line->height());
+        ASSERT_NE(Radio("rbCom5"), nullptr);
         EXPECT_TRUE(Radio("rbCom5")->isEnabled());
-        Press("ok_button");
     });
     EXPECT_EQ(dlg.SelectPort(port), IDOK);
     EXPECT_EQ(port, 5);
@@ -162,12 +166,13 @@ TEST_F(PortDialog, LongListScrollsInsideTheDialog) {
     Tcom_form dlg(&main, px);
     int port = 40;
     WhenShown([&] {
+        ClosesOnExit closing([] { Press("ok_button"); });
         EXPECT_EQ(Child<QGroupBox>(&dlg, "grpPorts")->height(), 20 * 41 + 50);
         EXPECT_EQ(Child<QScrollArea>(&dlg, "scrPorts")->height(), Tcom_form::kMaxVisibleGroupHeight);
         EXPECT_EQ(dlg.height(), Tcom_form::kMaxVisibleGroupHeight + 120);
         EXPECT_EQ(Child<QPushButton>(&dlg, "ok_button")->y(), Tcom_form::kMaxVisibleGroupHeight + 20);
+        ASSERT_NE(Radio("rbCom40"), nullptr);
         EXPECT_TRUE(Radio("rbCom40")->isChecked());
-        Press("ok_button");
     });
     EXPECT_EQ(dlg.SelectPort(port), IDOK);
     EXPECT_EQ(port, 40);
@@ -185,11 +190,13 @@ TEST_F(PortDialog, ComScanFindsTheUnitAndStoresItsPort) {
     int port = 2;
     bool checkedAfterScan = false, buttonBack = false;
     WhenShown([&] {
+        ClosesOnExit closing;  // the scan ends the dialog
         Press("btnAuto");
         // The scan has ended the dialog; its buttons live until SelectPort returns.
         auto* com5 = Child<QRadioButton>(&dlg, "rbCom5");
         checkedAfterScan = com5 && com5->isChecked();
-        buttonBack = Child<QPushButton>(&dlg, "btnAuto")->isEnabled();
+        auto* button = Child<QPushButton>(&dlg, "btnAuto");
+        buttonBack = button && button->isEnabled();
     });
     EXPECT_EQ(dlg.SelectPort(port), IDCANCEL) << "the scan ends the dialog as cancelled";
     EXPECT_EQ(port, 2);
@@ -215,6 +222,7 @@ TEST_F(PortDialog, ListAndComScanSeeAUnitThatCameAfterTheStart) {
     int port = 2;
     bool listed = false;
     WhenShown([&] {
+        ClosesOnExit closing;  // the scan ends the dialog
         listed = Radio("rbCom5") != nullptr;
         Press("btnAuto");
     });
@@ -231,7 +239,10 @@ TEST_F(PortDialog, ComScanWithoutAnswerSaysSo) {
     Setting().ComPort = 3;
     Tcom_form dlg(&main, px);
     int port = 3;
-    WhenShown([&] { Press("btnAuto"); });
+    WhenShown([&] {
+        ClosesOnExit closing;  // the scan ends the dialog
+        Press("btnAuto");
+    });
     EXPECT_EQ(dlg.SelectPort(port), IDCANCEL);
     EXPECT_EQ(Setting().ComPort, 3);
     ASSERT_EQ(messages.Messages().size(), 1u);

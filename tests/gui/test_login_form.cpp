@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "dialog_helpers.h"
 #include "qt_dialog.h"
 #include "test_support.h"
 #include "shell/u_access.h"
@@ -42,14 +43,16 @@ struct LoginForm : ::testing::Test {
     // Types into the running dialog, then presses OK (and Cancel if it is still open).
     bool Run(Tlogin_form& form, const QStringList& attempts, bool save) {
         QTimer::singleShot(0, &form, [&form, attempts, save] {
+            ClosesOnExit closing([&form] { ClickButton(&form, "CancelBtn"); });
             auto* field = form.findChild<QLineEdit*>("edtPwd");
-            form.findChild<QCheckBox*>("chkSavePw")->setChecked(save);
+            auto* remember = form.findChild<QCheckBox*>("chkSavePw");
+            ASSERT_TRUE(field && remember);
+            remember->setChecked(save);
             for (const QString& a : attempts) {
                 field->setText(a);
-                QTest::mouseClick(form.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+                ClickButton(&form, "OKBtn");
                 if (!form.isVisible()) return;
             }
-            QTest::mouseClick(form.findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
         });
         return form.Execute();
     }
@@ -61,11 +64,15 @@ TEST_F(LoginForm, WrongPasswordKeepsDialogWithEmptyField) {
     bool emptiedAfterWrong = false;
     QTimer::singleShot(0, &form, [&] {
         auto* field = form.findChild<QLineEdit*>("edtPwd");
+        ClosesOnExit closing([&] {
+            if (!field) return;
+            field->setText("sachbearbeiter");
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        ASSERT_NE(field, nullptr);
         field->setText("falsch");
-        QTest::mouseClick(form.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+        ClickButton(&form, "OKBtn");
         emptiedAfterWrong = form.isVisible() && field->text().isEmpty();
-        field->setText("sachbearbeiter");
-        QTest::keyClick(field, Qt::Key_Return);
     });
     EXPECT_TRUE(form.Execute());
     EXPECT_TRUE(emptiedAfterWrong);
@@ -93,9 +100,12 @@ TEST_F(LoginForm, SuffixLetterAndRememberedPassword) {
         Tlogin_form form;
         QString offered;
         QTimer::singleShot(0, &form, [&] {
-            offered = form.findChild<QLineEdit*>("edtPwd")->text();
-            form.findChild<QCheckBox*>("chkSavePw")->setChecked(false);
-            QTest::mouseClick(form.findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+            ClosesOnExit closing([&] { ClickButton(&form, "OKBtn"); });
+            auto* field = form.findChild<QLineEdit*>("edtPwd");
+            auto* remember = form.findChild<QCheckBox*>("chkSavePw");
+            ASSERT_TRUE(field && remember);
+            offered = field->text();
+            remember->setChecked(false);
         });
         EXPECT_TRUE(form.Execute());
         EXPECT_EQ(offered, "administratorV");
@@ -126,8 +136,8 @@ TEST_F(LoginForm, EnvironmentPasswordIsNeverStored) {
         Tlogin_form form;
         bool dialogShown = false;
         QTimer::singleShot(0, &form, [&] {
+            ClosesOnExit closing([&] { ClickButton(&form, "CancelBtn"); });
             dialogShown = form.isVisible();
-            if (dialogShown) QTest::mouseClick(form.findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
         });
         EXPECT_TRUE(form.Execute());
         EXPECT_FALSE(dialogShown);
@@ -143,8 +153,10 @@ TEST_F(LoginForm, EnvironmentPasswordIsNeverStored) {
         Tlogin_form form;
         QString offered;
         QTimer::singleShot(0, &form, [&] {
-            offered = form.findChild<QLineEdit*>("edtPwd")->text();
-            QTest::mouseClick(form.findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
+            ClosesOnExit closing([&] { ClickButton(&form, "CancelBtn"); });
+            auto* field = form.findChild<QLineEdit*>("edtPwd");
+            ASSERT_NE(field, nullptr);
+            offered = field->text();
         });
         EXPECT_FALSE(form.Execute());
         EXPECT_EQ(offered, "sachbearbeiter");

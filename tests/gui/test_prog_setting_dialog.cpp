@@ -36,13 +36,14 @@ TEST(ProgSettingDialog, ShowsTheSettingsAndOkSavesThem) {
     Tprog_setting_form dlg(&main);
     QString shownTimeout, shownRetries;
     WhenShown([&] {
+        ClosesOnExit closing([&] { ClickButton(&dlg, "ok_button"); });
         auto* timeout = Child<QLineEdit>(&dlg, "timeout_edit");
         auto* retries = Child<QLineEdit>(&dlg, "retries_edit");
+        ASSERT_TRUE(timeout && retries);
         shownTimeout = timeout->text();
         shownRetries = retries->text();
         Type(timeout, "2500");
         Type(retries, "7");
-        QTest::mouseClick(Child<QPushButton>(&dlg, "ok_button"), Qt::LeftButton);
     });
     EXPECT_EQ(dlg.Execute(), QDialog::Accepted);
     EXPECT_EQ(dlg.windowTitle(), "Programmier-Einstellungen");
@@ -82,12 +83,15 @@ TEST(ProgSettingDialog, NonPositiveOrBadNumbersAreRefused) {
         bool stillOpen = false;
         QString focused;
         WhenShown([&] {
-            Type(Child<QLineEdit>(&dlg, "timeout_edit"), c.timeout);
-            Type(Child<QLineEdit>(&dlg, "retries_edit"), c.retries);
-            QTest::mouseClick(Child<QPushButton>(&dlg, "ok_button"), Qt::LeftButton);
+            ClosesOnExit closing([&] { ClickButton(&dlg, "cancel_button"); });
+            auto* timeout = Child<QLineEdit>(&dlg, "timeout_edit");
+            auto* retries = Child<QLineEdit>(&dlg, "retries_edit");
+            ASSERT_TRUE(timeout && retries);
+            Type(timeout, c.timeout);
+            Type(retries, c.retries);
+            ClickButton(&dlg, "ok_button");
             stillOpen = dlg.isVisible();
             focused = dlg.focusWidget() ? dlg.focusWidget()->objectName() : QString();
-            QTest::mouseClick(Child<QPushButton>(&dlg, "cancel_button"), Qt::LeftButton);
         });
         EXPECT_EQ(dlg.Execute(), QDialog::Rejected);
         EXPECT_TRUE(stillOpen);
@@ -110,17 +114,20 @@ TEST(LanguageDialog, OffersFourLanguagesAndReturnsTheCodeOfTheChoice) {
         bool closeButton = true, escapeClosed = true;
         WhenShown([&] {
             auto* dlg = qobject_cast<TfrmLocalizer*>(QApplication::activeModalWidget());
+            ClosesOnExit closing([&] { ClickButton(dlg, "btnOk"); });
             ASSERT_NE(dlg, nullptr);
             closeButton = dlg->windowFlags().testFlag(Qt::WindowCloseButtonHint);
             auto* combo = Child<QComboBox>(dlg, "cboLang");
+            ASSERT_NE(combo, nullptr);
             for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
-            for (const char* name : {"lblGerman", "lblEnglish", "lblSpanish", "lblPolish"})
-                labels << Child<QLabel>(dlg, name)->text();
+            for (const char* name : {"lblGerman", "lblEnglish", "lblSpanish", "lblPolish"}) {
+                auto* label = Child<QLabel>(dlg, name);
+                labels << (label ? label->text() : QString("(no %1)").arg(name));
+            }
             EXPECT_EQ(combo->currentIndex(), 0) << "preset to deutsch";
             QTest::keyClick(dlg, Qt::Key_Escape);
             escapeClosed = !dlg->isVisible();
             combo->setCurrentIndex(index);
-            QTest::mouseClick(Child<QPushButton>(dlg, "btnOk"), Qt::LeftButton);
         });
         EXPECT_EQ(TfrmLocalizer::Choose(nullptr), codes[index]);
         EXPECT_EQ(items, (QStringList{"deutsch", "english", "español", "polski"}));

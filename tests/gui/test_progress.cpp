@@ -75,10 +75,12 @@ TEST(QtDialogPort, EnterTakesTheDefaultButton) {
     for (const Case& c : cases) {
         bool pressed = false;
         WhenShown([&] {
-            if (QWidget* box = QApplication::activeModalWidget()) {
+            QWidget* box = QApplication::activeModalWidget();
+            ClosesOnExit closing([&] {
                 QTest::keyClick(box, Qt::Key_Return);
                 pressed = true;
-            }
+            });
+            ASSERT_NE(box, nullptr);
         });
         EXPECT_EQ(port.MessageBox("Fortsetzen?", "Frage", c.flags), c.answer) << "flags " << c.flags;
         EXPECT_TRUE(pressed) << "the box was not open when the key came";
