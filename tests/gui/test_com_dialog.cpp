@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,31 +127,64 @@ TEST_F(PortDialog, CancelAndCtrlWLeaveThePort) {
 }
 
 // A port this user may not open: listed, disabled, and the dialog tells how
-// to get access. Root opens every node, so this runs only for a normal user.
+// to get access. Root opens every node, so when the suite runs as root the
+// list is built as the user "nobody". The ids are process-wide (every thread
+// of the toolkit runs with them), so they are dropped only while the list is
+// made: the rights come back with the first event the toolkit delivers,
+// which is when the first radio button is created, after the probes.
 TEST_F(PortDialog, NoAccessPortIsDisabledWithTheHint) {
-    if (geteuid() == 0) GTEST_SKIP() << "root opens any node; run as a normal user";
     PtyPair com4, com5;
     Register(4, com4.Slave(), "Test UART");
     Register(5, com5.Slave(), "Test UART");
     UsePorts();
     ASSERT_EQ(chmod(com4.Slave().c_str(), 0), 0);
+    ASSERT_EQ(chmod(com5.Slave().c_str(), 0666), 0) << "a port anyone may open";
+    // The port list must stay readable for the other user.
+    for (std::string dir = home.DataFolder(); dir.size() >= home.Home().size();
+         dir = dir.substr(0, dir.find_last_of('/', dir.size() - 2) + 1))
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0) << dir;
     Tcom_form dlg(&main, px);
+
+    struct RightsBack : QObject {
+        std::optional<AsUnprivilegedUser> user;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            user.reset();
+            return QObject::eventFilter(o, e);
+        }
+    } rights;
+    const uid_t ownId = geteuid();
+    qApp->installEventFilter(&rights);
+    rights.user.emplace();
+    if (!rights.user->Ok()) {
+        rights.user.reset();
+        qApp->removeEventFilter(&rights);
+        GTEST_SKIP() << "root without a user 'nobody' opens any node";
+    }
+
     int port = 5;
+    bool rightsBackWhenShown = false;
     WhenShown([&] {
         ClosesOnExit closing([] { Press("ok_button"); });
+        rightsBackWhenShown = geteuid() == ownId;
         ASSERT_NE(Radio("rbCom4"), nullptr);
         EXPECT_FALSE(Radio("rbCom4")->isEnabled());
         const QString hint = Radio("rbCom4")->toolTip();
         EXPECT_TRUE(hint.startsWith(QString::fromStdString("no permission to open " + com4.Slave()))) << hint.toStdString();
         auto* line = Child<QLabel>(&dlg, "lblHint");
+        ASSERT_NE(line, nullptr);
         EXPECT_TRUE(line->isVisible());
         EXPECT_EQ(line->text(), "COM4: " + hint);
         EXPECT_GE(dlg.height(), 20 * 3 + 50 + 120 + line->height());
         ASSERT_NE(Radio("rbCom5"), nullptr);
         EXPECT_TRUE(Radio("rbCom5")->isEnabled());
     });
-    EXPECT_EQ(dlg.SelectPort(port), IDOK);
+    const int result = dlg.SelectPort(port);
+    qApp->removeEventFilter(&rights);
+    rights.user.reset();
+    EXPECT_EQ(result, IDOK);
     EXPECT_EQ(port, 5);
+    EXPECT_TRUE(rightsBackWhenShown) << "the dialog ran without the rights of the test";
+    EXPECT_EQ(geteuid(), ownId);
     chmod(com4.Slave().c_str(), 0620);
 }
 
