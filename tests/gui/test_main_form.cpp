@@ -245,7 +245,7 @@ TEST_F(MainForm, ChristmasPicture) {
             return std::chrono::system_clock::from_time_t(std::mktime(&t));
         }
     } xmas;
-    SetClock(&xmas);
+    ScopedClock fixed(xmas);
     Setting().MainWidth = 1200;
     Setting().MainHeight = 900;
     Setting().Save();
@@ -257,6 +257,5 @@ TEST_F(MainForm, ChristmasPicture) {
     EXPECT_EQ(picture->geometry(), QRect(300, 80, 1200 - 450, 900 - 200));
     xmas.day = 23;
     Tmain_form plain(port);
-    SetClock(nullptr);
     EXPECT_EQ(plain.findChild<QLabel*>("imgXmas"), nullptr) << "no picture on other days";
 }

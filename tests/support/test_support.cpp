@@ -8,7 +8,6 @@
 
 #include "shell/u_logger.h"
 #include "link/u_ports.h"
-#include "shell/u_setting.h"
 
 namespace fs = std::filesystem;
 
@@ -33,12 +32,13 @@ TempHome::TempHome() {
     }
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     fs::create_directories(DataFolder());
-    SetSetting(new tsetting(DataFolder()));
+    settings = std::make_unique<ScopedSetting>(new tsetting(DataFolder()));
     SetPorts(nullptr);
 }
 
 TempHome::~TempHome() {
     SetPorts(nullptr);
+    settings.reset();
     if (hadXdg) setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
     std::error_code ec;
@@ -47,8 +47,8 @@ TempHome::~TempHome() {
 
 std::string TempHome::DataFolder() const { return home + "/Brivoran/ptConsole/"; }
 
-ScriptedDialog::ScriptedDialog() { SetDialog(this); }
-ScriptedDialog::~ScriptedDialog() { SetDialog(nullptr); }
+ScriptedDialog::ScriptedDialog() = default;
+ScriptedDialog::~ScriptedDialog() = default;
 
 int ScriptedDialog::MessageBox(const std::string& text, const std::string& caption, int flags) {
     std::lock_guard<std::mutex> l(mtx);

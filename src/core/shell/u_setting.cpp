@@ -268,7 +268,9 @@ tsetting& Setting() {
     return *s;
 }
 
-void SetSetting(tsetting* s) {
+std::unique_ptr<tsetting> SetSetting(tsetting* s) {
     std::lock_guard<std::mutex> l(SettingMutex());
+    std::unique_ptr<tsetting> previous = std::move(SettingSlot());
     SettingSlot().reset(s);
+    return previous;
 }

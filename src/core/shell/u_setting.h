@@ -3,6 +3,7 @@
 // first-run rule that consults the registry store.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class tsetting {
@@ -82,5 +83,7 @@ private:
 
 // The process-wide settings object. Created on first use.
 tsetting& Setting();
-// Replaces the process-wide object (tests, the CLI with --data-home). Takes ownership.
-void SetSetting(tsetting* s);
+// Replaces the process-wide object (tests, the CLI with --data-home). Takes
+// ownership, and hands back the object it replaced (empty when none was made
+// yet), so that a test can put it back.
+std::unique_ptr<tsetting> SetSetting(tsetting* s);

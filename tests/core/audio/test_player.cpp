@@ -31,10 +31,7 @@ std::vector<int16_t> Pattern(size_t n) {
 
 class Player : public ::testing::Test {
 protected:
-    void TearDown() override {
-        Audio().player.Stop();
-        SetAudioOut(nullptr);
-    }
+    void TearDown() override { Audio().player.Stop(); }
     // What the disk driver received, from the first non-zero sample on.
     std::vector<int16_t> Played() const {
         const std::vector<int16_t> all = ToSamples(ReadFile(capture));
@@ -56,10 +53,8 @@ protected:
     ScopedEnv driver{"SDL_AUDIODRIVER", "disk"};
     ScopedEnv file{"SDL_DISKAUDIOFILE", capture};
     Tsdl_audio_out out;
-    void SetUp() override {
-        SetAudioOut(&out);
-        ASSERT_TRUE(AudioStartUp());
-    }
+    ScopedAudioOut installed{out};
+    void SetUp() override { ASSERT_TRUE(AudioStartUp()); }
 };
 
 }  // namespace
@@ -131,7 +126,7 @@ TEST_F(PlayerDisk, ASignalSlotPlaysWithItsPauseAt44100) {
 TEST_F(Player, ToneSlotWithoutVoicesPlaysNothing) {
     ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     Tsdl_audio_out out;
-    SetAudioOut(&out);
+    ScopedAudioOut installed(out);
     ASSERT_TRUE(AudioStartUp());
     EXPECT_FALSE(Audio().player.devices.empty());
     Tsignal slot(SIG_OS);
@@ -156,14 +151,13 @@ TEST_F(Player, StartUpFailuresAreReported) {
         ScriptedDialog d;
         ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
         Tsdl_audio_out out;
-        SetAudioOut(&out);
+        ScopedAudioOut installed(out);
         EXPECT_FALSE(AudioStartUp());
         ASSERT_EQ(d.Messages().size(), 1u);
         const std::string text = d.Messages()[0].text;
         EXPECT_EQ(text.substr(0, NO_DEVICE_PREFIX.size()), NO_DEVICE_PREFIX);
         EXPECT_GT(text.size(), NO_DEVICE_PREFIX.size());  // SDL's reason as the code
         EXPECT_TRUE(Audio().player.devices.empty());
-        SetAudioOut(nullptr);
     }
     {
         SCOPED_TRACE("a device that lists but does not open");
@@ -171,14 +165,13 @@ TEST_F(Player, StartUpFailuresAreReported) {
         ScopedEnv driver("SDL_AUDIODRIVER", "disk");
         ScopedEnv file("SDL_DISKAUDIOFILE", home.Home() + "/no/such/folder/out.raw");
         Tsdl_audio_out out;
-        SetAudioOut(&out);
+        ScopedAudioOut installed(out);
         EXPECT_FALSE(AudioStartUp());
         ASSERT_EQ(d.Messages().size(), 1u);
         const std::string prefix = "BASS-Initialisierungs-Fehler: ";
         EXPECT_EQ(d.Messages()[0].text.substr(0, prefix.size()), prefix);
         EXPECT_GT(d.Messages()[0].text.size(), prefix.size());
         EXPECT_EQ(d.Messages()[0].caption, "Fehler");
-        SetAudioOut(nullptr);
     }
 }
 

@@ -181,7 +181,7 @@ TEST_F(LoginTest, RegistryFailureIsReportedAndTheLoginStillSucceeds) {
     // A data folder below a plain file: nothing can be created there.
     const std::string blocker = home.Home() + "/blocker";
     ASSERT_TRUE(WriteFileAtomic(blocker, "x"));
-    SetSetting(new tsetting(blocker + "/data/"));
+    ScopedSetting blocked(new tsetting(blocker + "/data/"));
     Tlogin_logic login;
     testing::internal::CaptureStderr();
     const bool ok = login.Check("monteur", true);

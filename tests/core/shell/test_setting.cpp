@@ -279,8 +279,10 @@ TEST_F(SettingTest, InstallerLanguageDecidesTheFirstRunLanguage) {
 }
 
 TEST_F(SettingTest, SetSettingReplacesTheProcessWideObject) {
+    tsetting* before = &Setting();
     auto* mine = new tsetting(home.DataFolder());
-    SetSetting(mine);
+    const std::unique_ptr<tsetting> replaced = SetSetting(mine);
+    EXPECT_EQ(replaced.get(), before) << "the replaced object is handed back";
     EXPECT_EQ(&Setting(), mine);
     Setting().ComPort = 9;
     EXPECT_TRUE(Setting().Save());
