@@ -244,69 +244,67 @@ struct VanishTransfer : ::testing::TestWithParam<int> {
 
 TEST_P(VanishTransfer, EndsAtTheHangUpAndFails) {
     const Kind k = Kinds()[static_cast<size_t>(GetParam())];
+    // Frames of the preparation alone, then of preparation and transfer.
+    uint64_t prepared = 0, whole = 0;
+    Tsteady::duration fullTime{};
     {
-        // Frames of the preparation alone, then of preparation and transfer.
-        uint64_t prepared = 0, whole = 0;
-        Tsteady::duration fullTime{};
-        {
-            SimProcess sim(Args(k, 0), COM, home.Home());
-            ASSERT_TRUE(sim.Started());
-            Devices d;
-            TimedLog log;
-            ASSERT_TRUE(k.prepare(d)) << log.Text();
-            d.px->Disconnect();
-            prepared = FramesReceived(sim.StopAndDump());
+        SimProcess sim(Args(k, 0), COM, home.Home());
+        ASSERT_TRUE(sim.Started());
+        Devices d;
+        TimedLog log;
+        ASSERT_TRUE(k.prepare(d)) << log.Text();
+        d.px->Disconnect();
+        prepared = FramesReceived(sim.StopAndDump());
+    }
+    {
+        SimProcess sim(Args(k, 0), COM, home.Home());
+        ASSERT_TRUE(sim.Started());
+        Devices d;
+        TimedLog log;
+        ASSERT_TRUE(k.prepare(d)) << log.Text();
+        const size_t first = log.Lines().size();
+        const auto t0 = Tsteady::now();
+        const bool ok = k.transfer(d);
+        fullTime = Tsteady::now() - t0;
+        const std::string told = log.Text(first);
+        ASSERT_TRUE(ok) << "the transfer does not work even with the unit staying; the log:" << told;
+        // A repeat would shift the frames the cuts below aim at.
+        ASSERT_EQ(told.find("retry nr."), std::string::npos) << told;
+        d.px->Disconnect();
+        whole = FramesReceived(sim.StopAndDump());
+    }
+    ASSERT_GT(whole, prepared + 1) << "a transfer of fewer than two frames cannot be cut in its middle";
+    const uint64_t frames = whole - prepared;
+    for (uint64_t cut : {prepared + frames / 2, whole - 1}) {
+        SCOPED_TRACE("unit gone after frame " + std::to_string(cut) + " of " + std::to_string(whole));
+        SimProcess sim(Args(k, static_cast<int>(cut)), COM, home.Home());
+        ASSERT_TRUE(sim.Started());
+        Devices d;
+        TimedLog log;
+        ASSERT_TRUE(k.prepare(d)) << log.Text();
+        const size_t first = log.Lines().size();
+        const auto t0 = Tsteady::now();
+        const bool ok = k.transfer(d);
+        const auto end = Tsteady::now();
+        const std::vector<TimedLog::Line> lines = log.Lines();
+        const std::string told = log.Text(first);
+        EXPECT_FALSE(ok) << "a transfer cut off by the unit going away reported success; the log:" << told;
+        EXPECT_TRUE(d.px->proto.LinkGone());
+        const std::string hungUp = "Trs232: COM" + std::to_string(COM) + " hung up";
+        size_t at = lines.size();
+        for (size_t i = first; i < lines.size() && at == lines.size(); ++i)
+            if (lines[i].text.rfind(hungUp, 0) == 0) at = i;
+        ASSERT_LT(at, lines.size()) << "the hang-up was not noticed";
+        EXPECT_LT(end - lines[at].at, k.rxTimeout + kSlack)
+            << "went on for " << std::chrono::duration_cast<std::chrono::milliseconds>(end - lines[at].at).count()
+            << " ms after the hang-up";
+        EXPECT_LT(end - t0, fullTime + k.rxTimeout + kSlack) << "the hang-up was noticed late";
+        for (size_t i = at + 1; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].text.find("retry nr."), std::string::npos) << "repeated: " << lines[i].text;
+            EXPECT_EQ(lines[i].text.find("repeating"), std::string::npos) << "repeated: " << lines[i].text;
         }
-        {
-            SimProcess sim(Args(k, 0), COM, home.Home());
-            ASSERT_TRUE(sim.Started());
-            Devices d;
-            TimedLog log;
-            ASSERT_TRUE(k.prepare(d)) << log.Text();
-            const size_t first = log.Lines().size();
-            const auto t0 = Tsteady::now();
-            const bool ok = k.transfer(d);
-            fullTime = Tsteady::now() - t0;
-            const std::string told = log.Text(first);
-            ASSERT_TRUE(ok) << "the transfer does not work even with the unit staying; the log:" << told;
-            // A repeat would shift the frames the cuts below aim at.
-            ASSERT_EQ(told.find("retry nr."), std::string::npos) << told;
-            d.px->Disconnect();
-            whole = FramesReceived(sim.StopAndDump());
-        }
-        ASSERT_GT(whole, prepared + 1) << "a transfer of fewer than two frames cannot be cut in its middle";
-        const uint64_t frames = whole - prepared;
-        for (uint64_t cut : {prepared + frames / 2, whole - 1}) {
-            SCOPED_TRACE("unit gone after frame " + std::to_string(cut) + " of " + std::to_string(whole));
-            SimProcess sim(Args(k, static_cast<int>(cut)), COM, home.Home());
-            ASSERT_TRUE(sim.Started());
-            Devices d;
-            TimedLog log;
-            ASSERT_TRUE(k.prepare(d)) << log.Text();
-            const size_t first = log.Lines().size();
-            const auto t0 = Tsteady::now();
-            const bool ok = k.transfer(d);
-            const auto end = Tsteady::now();
-            const std::vector<TimedLog::Line> lines = log.Lines();
-            const std::string told = log.Text(first);
-            EXPECT_FALSE(ok) << "a transfer cut off by the unit going away reported success; the log:" << told;
-            EXPECT_TRUE(d.px->proto.LinkGone());
-            const std::string hungUp = "Trs232: COM" + std::to_string(COM) + " hung up";
-            size_t at = lines.size();
-            for (size_t i = first; i < lines.size() && at == lines.size(); ++i)
-                if (lines[i].text.rfind(hungUp, 0) == 0) at = i;
-            ASSERT_LT(at, lines.size()) << "the hang-up was not noticed";
-            EXPECT_LT(end - lines[at].at, k.rxTimeout + kSlack)
-                << "went on for " << std::chrono::duration_cast<std::chrono::milliseconds>(end - lines[at].at).count()
-                << " ms after the hang-up";
-            EXPECT_LT(end - t0, fullTime + k.rxTimeout + kSlack) << "the hang-up was noticed late";
-            for (size_t i = at + 1; i < lines.size(); ++i) {
-                EXPECT_EQ(lines[i].text.find("retry nr."), std::string::npos) << "repeated: " << lines[i].text;
-                EXPECT_EQ(lines[i].text.find("repeating"), std::string::npos) << "repeated: " << lines[i].text;
-            }
-            d.px->Disconnect();
-            EXPECT_EQ(FramesReceived(sim.StopAndDump()), cut) << "the unit did not go where the test meant";
-        }
+        d.px->Disconnect();
+        EXPECT_EQ(FramesReceived(sim.StopAndDump()), cut) << "the unit did not go where the test meant";
     }
 }
 
