@@ -11,7 +11,6 @@
 #include "test_support.h"
 #include "shell/u_error_legend.h"
 #include "u_errors.h"
-#include "params/u_px710.h"
 #include "shell/u_setting.h"
 
 namespace {
@@ -22,7 +21,7 @@ class ErrorsWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         main.resize(1024, 768);
-        win = std::make_unique<TfrmErrors>(&main, px, [this] { ++requests; });
+        win = std::make_unique<TfrmErrors>(&main, [this] { ++requests; });
         QObject::connect(&port, &TqtDialog::notified, win.get(), &TfrmErrors::Notified);
     }
     void Show() {
@@ -41,7 +40,6 @@ protected:
 
     TempHome home;
     QWidget main;
-    Tpx710 px;
     TqtDialog port;
     int requests = 0;
     std::unique_ptr<TfrmErrors> win;
@@ -75,18 +73,15 @@ TEST_F(ErrorsWindow, NotifiedLinesAndRefreshStateArrive) {
     EXPECT_EQ(ErrorLines(), QStringList());
 }
 
-TEST_F(ErrorsWindow, RefreshSeparatesResetsAndRequests) {
+// The request itself (forgetting the earlier answers, asking the unit) is the
+// device session's and tested there.
+TEST_F(ErrorsWindow, RefreshSeparatesAndRequests) {
     Show();
     win->UpdateButtonState(true);
-    px.proto.MainErrorStateReceived = px.proto.CoErrorStateReceived = true;
-    px.proto.m_sErrorCodeMain = "00000002";
     port.Notify(Tnotify::ErrorLine, "Main: 00000002");
     QTest::mouseClick(Button("btnRefresh"), Qt::LeftButton);
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(ErrorLines(), (QStringList{"Main: 00000002", kSeparator}));
-    EXPECT_FALSE(px.proto.MainErrorStateReceived);
-    EXPECT_FALSE(px.proto.CoErrorStateReceived);
-    EXPECT_EQ(px.proto.m_sErrorCodeMain, "");
     EXPECT_FALSE(Button("btnRefresh")->isEnabled());
     EXPECT_TRUE(Timer("tmrErrorAnswer")->isActive());
     EXPECT_EQ(Timer("tmrErrorAnswer")->interval(), 3000);
@@ -130,7 +125,7 @@ TEST_F(ErrorsWindow, LoggingButtonHiddenUnlessSwitchedOnInTheSettings) {
 TEST_F(ErrorsWindow, LoggingRequestsPeriodicallyBetweenBeginAndEnd) {
     Setting().ShowErrorLogging = true;
     Setting().TimerLogErrors = 250;
-    win = std::make_unique<TfrmErrors>(&main, px, [this] { ++requests; });
+    win = std::make_unique<TfrmErrors>(&main, [this] { ++requests; });
     QObject::connect(&port, &TqtDialog::notified, win.get(), &TfrmErrors::Notified);
     EXPECT_EQ(Timer("tmrErrorLogging")->interval(), 250);
     Show();
@@ -154,7 +149,7 @@ TEST_F(ErrorsWindow, LoggingRequestsPeriodicallyBetweenBeginAndEnd) {
 
 TEST_F(ErrorsWindow, DamagedLoggingIntervalFallsBackToTheDefault) {
     Setting().TimerLogErrors = 0;
-    win = std::make_unique<TfrmErrors>(&main, px, [] {});
+    win = std::make_unique<TfrmErrors>(&main, [] {});
     EXPECT_EQ(Timer("tmrErrorLogging")->interval(), 1000);
 }
 

@@ -108,6 +108,29 @@ TEST_F(DeviceSession, SearchWithoutAUnitNamesThePortsItTried) {
     EXPECT_FALSE(s.Px().IsConnected());
 }
 
+// The error states are asked afresh: the texts and flags of earlier answers
+// are forgotten first, so a unit that went away leaves none behind.
+TEST_F(DeviceSession, ErrorStatesAreAskedAfresh) {
+    SimProcess sim({"--gen", "1", "--error-main", "00000100", "--error-co", "8000000A"}, 3, home.Home());
+    ASSERT_TRUE(sim.Started());
+    Tdevice_session s;
+    const auto flow = s.Begin("errors");
+    ASSERT_TRUE(s.FindUnit(flow, 3).Found());
+    s.ReadVersions(flow);
+    Tproto& p = s.Px().proto;
+    s.RequestErrorStates(flow, true);
+    EXPECT_TRUE(p.MainErrorStateReceived);
+    EXPECT_TRUE(p.CoErrorStateReceived) << "the co-processor's firmware knows the query";
+    EXPECT_EQ(p.m_sErrorCodeMain, "00000100");
+    EXPECT_EQ(p.m_sErrorCodeCo, "8000000A");
+    sim.Kill();
+    s.RequestErrorStates(flow, true);
+    EXPECT_FALSE(p.MainErrorStateReceived);
+    EXPECT_FALSE(p.CoErrorStateReceived);
+    EXPECT_EQ(p.m_sErrorCodeMain, "");
+    EXPECT_EQ(p.m_sErrorCodeCo, "");
+}
+
 // A click or a timer that comes while a conversation processes events finds
 // the guard taken: no second conversation, no second pause, no window update.
 TEST_F(DeviceSession, OneConversationAtATime) {

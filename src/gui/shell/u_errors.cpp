@@ -9,7 +9,6 @@
 #include "qt_text.h"
 #include "shell/u_error_legend.h"
 #include "shell/u_logger.h"
-#include "params/u_px710.h"
 #include "shell/u_setting.h"
 
 namespace {
@@ -39,8 +38,8 @@ QPushButton* Button(QWidget* parent, const QString& text, const char* name, int 
 
 }  // namespace
 
-TfrmErrors::TfrmErrors(QWidget* main, Tpx710& device, std::function<void()> request)
-    : QDialog(main), mainWindow(main), px(device), requestStates(std::move(request)) {
+TfrmErrors::TfrmErrors(QWidget* main, std::function<void()> request)
+    : QDialog(main), mainWindow(main), requestStates(std::move(request)) {
     setObjectName("frmErrors");
     setWindowTitle(T("Fehlerspeicher"));
     CreateControls();
@@ -102,10 +101,8 @@ void TfrmErrors::UpdateButtonState(bool connected) {
 
 void TfrmErrors::Refresh() {
     btnRefresh->setEnabled(false);
-    px.proto.ResetErrorStateFlags();
     tmrErrorAnswer->start();
     AppendSeparator();
-    px.proto.ClearErrorCodes();
     if (requestStates) requestStates();
 }
 

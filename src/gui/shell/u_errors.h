@@ -7,15 +7,15 @@
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
-class Tpx710;
 
 class TfrmErrors : public QDialog {
     Q_OBJECT
 public:
-    // requestStates asks the unit for its error states ("stme"/"stce"); the
-    // answers arrive as notifications of the dialogue port (connect
-    // TqtDialog::notified to Notified).
-    TfrmErrors(QWidget* mainWindow, Tpx710& px, std::function<void()> requestStates);
+    // requestStates forgets the texts and flags of earlier answers and asks
+    // the unit for its error states ("stme"/"stce"), both while the polling
+    // job is paused; the answers arrive as notifications of the dialogue port
+    // (connect TqtDialog::notified to Notified).
+    TfrmErrors(QWidget* mainWindow, std::function<void()> requestStates);
 
     // "Aktualisieren" and "Legende" follow the connection.
     void UpdateButtonState(bool connected);
@@ -43,7 +43,6 @@ private:
     void SetWidth(int w);
 
     QWidget* mainWindow;
-    Tpx710& px;
     std::function<void()> requestStates;
     QPlainTextEdit* lstErrors = nullptr;
     QPlainTextEdit* lstLegend = nullptr;

@@ -37,7 +37,7 @@ void Tmain_form::FirstActivation() {
         session->SearchAtStart(flow);
     }
     session->OnUpdate = [this] { control->process_update(); };
-    errors = new TfrmErrors(this, session->Px(), [this] { RequestErrorStates(true); });
+    errors = new TfrmErrors(this, [this] { RequestErrorStates(true); });
     connect(&port, &TqtDialog::notified, errors, &TfrmErrors::Notified);
     connect(findChild<QAction*>("sub_menu_prog"), &QAction::triggered, this, [this] { Tprog_setting_form(this).Execute(); });
     connect(findChild<QAction*>("mnuItemOfflineMode"), &QAction::triggered, this, [this] {
