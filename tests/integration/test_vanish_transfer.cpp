@@ -25,11 +25,14 @@
 
 #include "sim_fixture.h"
 #include "test_support.h"
+#include "audio/u_audio_data.h"
+#include "audio/u_sigfile.h"
 #include "audio/u_wave.h"
 #include "link/u_proto.h"
 #include "link/u_rs232.h"
 #include "params/u_px710.h"
 #include "plus/u_px710_plus.h"
+#include "session/u_seq_manager.h"
 #include "shell/u_access.h"
 #include "shell/u_inifile.h"
 #include "shell/u_logger.h"
@@ -99,8 +102,39 @@ struct Devices {
     std::unique_ptr<Tpx710> px = std::make_unique<Tpx710>();
     std::unique_ptr<Tpx710_plus> plus = std::make_unique<Tpx710_plus>(px->proto);
     Twave_plus work;
+    Taudio_data audio;
+    std::unique_ptr<Tseq_manager> manager;
+    std::string dir;  // the test's folder for files
     ~Devices() { px->Disconnect(); }
+
+    // The audio window's flows, opened on the unit.
+    bool OpenManager() {
+        manager = std::make_unique<Tseq_manager>(*px, *plus, audio, work);
+        return manager->Open(true);
+    }
+    std::string File(const std::string& name) const { return dir + "/" + name; }
 };
+
+std::string FileText(const std::string& path) {
+    std::string s;
+    return ReadWholeFile(path, s) ? s : std::string("<none>");
+}
+
+// A signal set of one wave signal in a ".seq" file.
+bool WriteSignalSet(const std::string& path) {
+    Taudio_data set;
+    Tsignal& s = set.slot[SIG_OS];
+    s.seq.name = "Satz";
+    s.seq.typ = TYP_WAVE;
+    s.seq.present = 1;
+    s.seq.gain = 20;
+    s.seq.pause = 300;
+    s.wave = Ramp(700);
+    s.seq.samples = 700;
+    s.seq.length = static_cast<uint16_t>(SamplesToMs(700, RATE_GEN1));
+    s.samples_loaded = true;
+    return SaveSeqFile(set, path);
+}
 
 bool AskVersions(Tpx710& px, std::initializer_list<std::pair<int, uint8_t>> asks) {
     for (auto [header, command] : asks) {
@@ -136,6 +170,12 @@ struct Kind {
     std::vector<std::string> args;   // more pxsim options
     std::function<bool(Devices&)> prepare;
     std::function<bool(Devices&)> transfer;
+    // Checks what a failed transfer must have left alone (may be empty).
+    std::function<void(Devices&)> untouched = nullptr;
+    // The last frame belongs to the transfer. The audio window's flows end
+    // with steps after a complete transfer (normal operation again, the table
+    // read again) whose loss does not undo it: they are cut in the middle only.
+    bool lastFrameCounts = true;
 };
 
 std::vector<Kind> Kinds() {
@@ -207,6 +247,25 @@ std::vector<Kind> Kinds() {
          }},
         {"PLUS erase of all samples", 300ms, 2, gen2State, {"--erase-polls", "8"}, gen2,
          [](Devices& d) { return d.plus->DeleteAllSamples(); }},
+        // The audio window's "save all into a file": a download cut off writes no file.
+        {"audio window saving a first-generation unit's signals", 500ms, 1, gen1State, {},
+         [](Devices& d) {
+             return Identify(d, 1) && d.OpenManager() && WriteFileAtomic(d.File("alle.seq"), "vorher");
+         },
+         [](Devices& d) { return d.manager->DownloadAll(d.File("alle.seq")); },
+         [](Devices& d) { EXPECT_EQ(FileText(d.File("alle.seq")), "vorher"); }, false},
+        {"audio window saving a PLUS unit's signals", 300ms, 2, gen2State, {},
+         [](Devices& d) {
+             return Identify(d, 2) && d.OpenManager() && WriteFileAtomic(d.File("alle.seq"), "vorher");
+         },
+         [](Devices& d) { return d.manager->DownloadAll(d.File("alle.seq")); },
+         [](Devices& d) { EXPECT_EQ(FileText(d.File("alle.seq")), "vorher"); }, false},
+        {"audio window loading a signal set onto a first-generation unit", 1000ms, 1, {}, {},
+         [](Devices& d) { return Identify(d, 1) && d.OpenManager() && WriteSignalSet(d.File("satz.seq")); },
+         [](Devices& d) { return d.manager->UploadAll(d.File("satz.seq")); }, nullptr, false},
+        {"audio window loading a signal set onto a PLUS unit", 2000ms, 2, {}, {},
+         [](Devices& d) { return Identify(d, 2) && d.OpenManager() && WriteSignalSet(d.File("satz.seq")); },
+         [](Devices& d) { return d.manager->UploadAll(d.File("satz.seq")); }, nullptr, false},
         // The unit answers late, so the line hangs up while the program waits for an answer.
         {"first-generation identification", 500ms, 1, {}, {"--delay-ms", "60"}, [](Devices&) { return true; }, gen1},
         {"PLUS identification", 300ms, 2, {}, {"--delay-ms", "60"}, [](Devices&) { return true; },
@@ -251,6 +310,8 @@ TEST_P(VanishTransfer, EndsAtTheHangUpAndFails) {
         SimProcess sim(Args(k, 0), COM, home.Home());
         ASSERT_TRUE(sim.Started());
         Devices d;
+        d.dir = home.Home();
+        d.dir = home.Home();
         TimedLog log;
         ASSERT_TRUE(k.prepare(d)) << log.Text();
         d.px->Disconnect();
@@ -260,6 +321,8 @@ TEST_P(VanishTransfer, EndsAtTheHangUpAndFails) {
         SimProcess sim(Args(k, 0), COM, home.Home());
         ASSERT_TRUE(sim.Started());
         Devices d;
+        d.dir = home.Home();
+        d.dir = home.Home();
         TimedLog log;
         ASSERT_TRUE(k.prepare(d)) << log.Text();
         const size_t first = log.Lines().size();
@@ -275,11 +338,15 @@ TEST_P(VanishTransfer, EndsAtTheHangUpAndFails) {
     }
     ASSERT_GT(whole, prepared + 1) << "a transfer of fewer than two frames cannot be cut in its middle";
     const uint64_t frames = whole - prepared;
-    for (uint64_t cut : {prepared + frames / 2, whole - 1}) {
+    std::vector<uint64_t> cuts = {prepared + frames / 2};
+    if (k.lastFrameCounts) cuts.push_back(whole - 1);
+    for (uint64_t cut : cuts) {
         SCOPED_TRACE("unit gone after frame " + std::to_string(cut) + " of " + std::to_string(whole));
         SimProcess sim(Args(k, static_cast<int>(cut)), COM, home.Home());
         ASSERT_TRUE(sim.Started());
         Devices d;
+        d.dir = home.Home();
+        d.dir = home.Home();
         TimedLog log;
         ASSERT_TRUE(k.prepare(d)) << log.Text();
         const size_t first = log.Lines().size();
@@ -303,6 +370,7 @@ TEST_P(VanishTransfer, EndsAtTheHangUpAndFails) {
             EXPECT_EQ(lines[i].text.find("retry nr."), std::string::npos) << "repeated: " << lines[i].text;
             EXPECT_EQ(lines[i].text.find("repeating"), std::string::npos) << "repeated: " << lines[i].text;
         }
+        if (k.untouched) k.untouched(d);
         d.px->Disconnect();
         EXPECT_EQ(FramesReceived(sim.StopAndDump()), cut) << "the unit did not go where the test meant";
     }
