@@ -1,5 +1,6 @@
 // Saving a file: the previous content stays until the new one is complete,
 // and savers of the same file never spoil each other's copy.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +72,12 @@ struct Step {
     TwriteStep step;
     const char* name;
 };
+// A test that stops at a failed assertion while its fault is installed.
+void StopsWithAFaultInstalled() {
+    TwriteFault fault(TwriteStep::Rename);
+    ASSERT_TRUE(false) << "stopped on purpose";
+}
+
 constexpr Step kSteps[] = {{TwriteStep::Create, "create"},
                            {TwriteStep::Write, "write"},
                            {TwriteStep::Sync, "fsync"},
@@ -129,4 +136,6 @@ TEST(WriteFileAtomic, AFaultEndsWithItsScopeAndNestedFaultsRestoreTheOuterOne) {
     std::string text;
     ASSERT_TRUE(ReadWholeFile(path, text));
     EXPECT_EQ(text, "c");
+    EXPECT_FATAL_FAILURE(StopsWithAFaultInstalled(), "stopped on purpose");
+    EXPECT_TRUE(WriteFileAtomic(path, "d")) << "a test that stopped early left its fault installed";
 }
