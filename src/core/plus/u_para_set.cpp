@@ -208,14 +208,15 @@ bool Tpara_set::LoadFromBytes(std::span<const uint8_t> bytes, std::string* error
     Tstep r;
     uint64_t at = 0;
     while (at < bytes.size()) {
-        if (!RecordAt(bytes, at, r)) {
-            if (bytes.size() - at < PARA_RECORD_HEADER)
-                return fail("the file ends inside a record header at byte " + std::to_string(at));
-            return fail("the record at byte " + std::to_string(at) + " runs past the end of the file");
-        }
-        if (r.type < PARA_REC_FIRMWARE || r.type > PARA_REC_TRAILER)
-            return fail("not a parameter-set file: record type " + std::to_string(r.type) + " at byte " +
+        if (bytes.size() - at < PARA_RECORD_HEADER)
+            return fail("the file ends inside a record header at byte " + std::to_string(at));
+        // The type first: a file of another kind is named as such, not as a cut one.
+        const uint8_t type = bytes[at];
+        if (type < PARA_REC_FIRMWARE || type > PARA_REC_TRAILER)
+            return fail("not a parameter-set file: record type " + std::to_string(type) + " at byte " +
                         std::to_string(at));
+        if (!RecordAt(bytes, at, r))
+            return fail("the record at byte " + std::to_string(at) + " runs past the end of the file");
         at = r.data + r.length;
     }
 
