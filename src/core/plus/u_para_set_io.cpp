@@ -38,6 +38,23 @@ bool Tpara_set::LoadFromFile(const std::string& path, std::string* error) {
         ::close(fd);
         return fail("the file is larger than any parameter set");
     }
+    // A file of another kind is refused by its first record type before its
+    // content is read into memory.
+    if (size > 0) {
+        uint8_t type = 0;
+        ssize_t r;
+        do r = ::pread(fd, &type, 1, 0);
+        while (r < 0 && errno == EINTR);
+        if (r != 1) {
+            const int e = r < 0 ? errno : 0;
+            ::close(fd);
+            return fail(e ? std::strerror(e) : "the file became shorter while it was read");
+        }
+        if (type < PARA_REC_FIRMWARE || type > PARA_REC_TRAILER) {
+            ::close(fd);
+            return fail("not a parameter-set file: record type " + std::to_string(type) + " at byte 0");
+        }
+    }
     // The size is known and bounded; the file may still change while it is
     // read, so no more than that is taken and a short read is an error.
     std::vector<uint8_t> bytes(static_cast<size_t>(size));

@@ -325,6 +325,17 @@ TEST(ParaSet, InputOfAnotherKindIsRefusedWithAReason) {
     EXPECT_NE(error.find("missing.px710p"), std::string::npos) << error;
     EXPECT_FALSE(s.LoadFromFile(home.Home(), &error)) << "a folder";
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    // Large files (sparse, so nothing is written): one past the largest set
+    // there can be, and a foreign one that is named by its first byte.
+    const std::string big = home.Home() + "/big.px710p";
+    WriteFile(big, Rec(1, 0, {}));
+    std::filesystem::resize_file(big, PARA_SET_MAX_BYTES + 1);
+    EXPECT_FALSE(s.LoadFromFile(big, &error));
+    EXPECT_NE(error.find("larger than any parameter set"), std::string::npos) << error;
+    WriteFile(big, {'R', 'I', 'F', 'F'});
+    std::filesystem::resize_file(big, 256u << 20);
+    EXPECT_FALSE(s.LoadFromFile(big, &error));
+    EXPECT_NE(error.find("record type 82 at byte 0"), std::string::npos) << error;
     EXPECT_EQ(s.Stream(), kPrevious);
 }
 
