@@ -109,8 +109,10 @@ bool Tpara_set::BeginRecord(uint8_t type, uint16_t id) {
 bool Tpara_set::WriteData(const uint8_t* data, size_t n) {
     if (!begun) return false;
     const uint64_t size = stream.size();
-    if (n > UINT32_MAX || PARA_RECORD_HEADER + uint64_t{n} > PARA_SET_MAX_BYTES - std::min(size, PARA_SET_MAX_BYTES))
+    if (n > UINT32_MAX || PARA_RECORD_HEADER + uint64_t{n} > PARA_SET_MAX_BYTES - std::min(size, PARA_SET_MAX_BYTES)) {
+        begun = false;  // the record is dropped whole, never written later by another WriteData
         return false;
+    }
     stream.reserve(stream.size() + PARA_RECORD_HEADER + n);
     stream.push_back(begunType);
     PutWord(stream, begunId);

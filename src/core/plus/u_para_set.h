@@ -82,8 +82,9 @@ public:
     // false for any other type. Nothing reaches the stream before WriteData.
     bool BeginRecord(uint8_t type, uint16_t id);
     // Appends the record begun last: header, the 32-bit length n, n bytes.
-    // False (stream unchanged) without a begun record or when n needs more
-    // than 32 bits or the stream would pass PARA_SET_MAX_BYTES.
+    // False (stream unchanged, the begun record dropped) without a begun
+    // record or when n needs more than 32 bits or the stream would pass
+    // PARA_SET_MAX_BYTES.
     bool WriteData(const uint8_t* data, size_t n);
     bool WriteData(std::span<const uint8_t> data) { return WriteData(data.data(), data.size()); }
     // Samples as a type-4 record, low byte first.

@@ -403,6 +403,15 @@ TEST(ParaSet, OnlyBegunRecordsOfTypesOneToFourAreWritten) {
     ASSERT_TRUE(s.WriteData(Bytes{9}));
     EXPECT_FALSE(s.WriteData(Bytes{9})) << "one header, one data block";
     EXPECT_EQ(s.Stream(), Rec(2, 0, {9}));
+    // A length past 32 bits (or past the largest set) is refused before any
+    // data is looked at, and the begun record is gone with it.
+    const uint8_t one = 1;
+    ASSERT_TRUE(s.BeginRecord(PARA_REC_SAMPLES, 9));
+    EXPECT_FALSE(s.WriteData(&one, size_t{UINT32_MAX} + 1));
+    EXPECT_FALSE(s.WriteData(&one, 1));
+    ASSERT_TRUE(s.BeginRecord(PARA_REC_SAMPLES, 9));
+    EXPECT_FALSE(s.WriteData(&one, PARA_SET_MAX_BYTES));
+    EXPECT_EQ(s.Stream(), Rec(2, 0, {9}));
 }
 
 TEST(ParaSet, FailedSaveLeavesThePreviousFile) {
