@@ -5,6 +5,7 @@
 
 #include "audio/u_dsp1.h"
 #include "audio/u_dsp2.h"
+#include "plus/u_para_plus.h"
 
 class Tproto;
 class Tjob;
@@ -19,6 +20,8 @@ public:
 
     Tdsp1 dsp1;
     Tdsp2 dsp2;
+    // The parameter image; its commands go to DSP 1.
+    Tpara_plus para{dsp1};
 
     // ---- signal operations of the audio windows (u_plus_signals.cpp). Each
     // pauses the polling job. work is the working buffer of the local audio.
