@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
+#include "link/u_ports.h"
 #include "link/u_rs232.h"
 #include "params/u_px710.h"
 #include "sim_fixture.h"
@@ -57,4 +59,24 @@ TEST_F(UnitGone, ParameterReadEndsAtTheHangUpWithoutRepeats) {
         EXPECT_GT(dialog.Messages().size(), told) << "the failure is told";
         px.Disconnect();
     }
+}
+
+// The unit comes back under its number on another device (re-plugged; here a
+// second simulator whose entry takes the number over): connecting to the named
+// port finds it there, not at the device that number named before.
+TEST_F(UnitGone, NamedPortFollowsItsEntryToANewDevice) {
+    auto first = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "1"}, SIM_COM, home.Home());
+    ASSERT_TRUE(first->Started());
+    Tpx710 px;
+    ASSERT_TRUE(px.ConnectOnly(SIM_COM, 0) == TportResult::Found);
+    px.Disconnect();
+    // Started while the first still holds its terminal, so its device differs.
+    SimProcess second({"--gen", "1"}, SIM_COM + 1, home.Home());
+    ASSERT_TRUE(second.Started());
+    ASSERT_NE(second.Device(), first->Device());
+    first.reset();
+    ASSERT_TRUE(RegisterPort(home.PortsIni(), SIM_COM, second.Device(), "walkbeacon-Simulator"));
+    EXPECT_TRUE(px.ConnectOnly(SIM_COM, 0) == TportResult::Found) << "the number still named the device that went";
+    EXPECT_TRUE(px.dsp.Identify());
+    px.Disconnect();
 }

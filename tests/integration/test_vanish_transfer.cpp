@@ -157,6 +157,16 @@ bool Identify(Devices& d, int gen) {
     return d.px->lic.ReadId() && AskVersions(*d.px, {{HEADER_VERM, CMD_VERM}, {HEADER_VERC, CMD_VERC}});
 }
 
+// Identify for the preparation of a transfer. The protocol does not repeat
+// an identification (a silent port is the usual answer in a search), and a
+// simulator that a loaded machine wakes late can miss its 150-200 ms: the
+// preparation asks again, as the polling job would in its next round.
+bool Ready(Devices& d, int gen) {
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (Identify(d, gen)) return true;
+    return false;
+}
+
 json Descriptor2(int index, int id, int type, int samples) {
     return {{"index", index}, {"id", id},         {"type", type},
             {"active", 1},    {"samples", samples}, {"name", "alt" + std::to_string(index)}, {"wave", Ramp(samples)}};
@@ -185,14 +195,14 @@ std::vector<Kind> Kinds() {
     const json gen1State = {{"dsp", {{"signals", gen1Signals}}}};
     const json gen2State = {{"dsp1", {{"signals", json::array({Descriptor2(0, 9, 1, 1000)})}}}};
 
-    auto gen1 = [](Devices& d) { return Identify(d, 1); };
-    auto gen2 = [](Devices& d) { return Identify(d, 2); };
+    auto gen1 = [](Devices& d) { return Ready(d, 1); };
+    auto gen2 = [](Devices& d) { return Ready(d, 2); };
     return {
         {"first-generation parameter read", 500ms, 1, {}, {}, gen1, [](Devices& d) { return d.px->ReadParameters(); }},
         {"first-generation parameter write and store", 500ms, 1, {}, {},
          [](Devices& d) {
              Access().Set("administrator", 3);
-             return Identify(d, 1) && d.px->ReadParameters();
+             return Ready(d, 1) && d.px->ReadParameters();
          },
          [](Devices& d) { return d.px->TransmitParameters(true); }},
         // Only DSP items changed: the controller side has nothing to write, so
@@ -202,7 +212,7 @@ std::vector<Kind> Kinds() {
         {"first-generation write of changed DSP items", 500ms, 1, {}, {},
          [](Devices& d) {
              Access().Set("administrator", 3);
-             if (!Identify(d, 1) || !d.px->ReadParameters() || !d.px->TransmitParameters(false) ||
+             if (!Ready(d, 1) || !d.px->ReadParameters() || !d.px->TransmitParameters(false) ||
                  !d.px->ReadParameters())
                  return false;
              int changed = 0;
@@ -217,7 +227,7 @@ std::vector<Kind> Kinds() {
          },
          [](Devices& d) { return d.px->TransmitParameters(false); }},
         {"first-generation signal upload", 1000ms, 1, {}, {},
-         [](Devices& d) { return Identify(d, 1) && d.px->dsp.flash.ReadTable(); },
+         [](Devices& d) { return Ready(d, 1) && d.px->dsp.flash.ReadTable(); },
          [](Devices& d) {
              Tsequence rec;
              rec.name = "Neu";
@@ -237,7 +247,7 @@ std::vector<Kind> Kinds() {
          [](Devices& d) {
              d.work.samples = Ramp(1200);
              d.work.rate = RATE_GEN2;
-             return Identify(d, 2);
+             return Ready(d, 2);
          },
          [](Devices& d) { return d.plus->StoreSignal(d.work, "Neu", 100, 20, 3); }},
         {"PLUS signal download", 300ms, 2, gen2State, {}, gen2,
@@ -250,24 +260,25 @@ std::vector<Kind> Kinds() {
         // The audio window's "save all into a file": a download cut off writes no file.
         {"audio window saving a first-generation unit's signals", 500ms, 1, gen1State, {},
          [](Devices& d) {
-             return Identify(d, 1) && d.OpenManager() && WriteFileAtomic(d.File("alle.seq"), "vorher");
+             return Ready(d, 1) && d.OpenManager() && WriteFileAtomic(d.File("alle.seq"), "vorher");
          },
          [](Devices& d) { return d.manager->DownloadAll(d.File("alle.seq")); },
          [](Devices& d) { EXPECT_EQ(FileText(d.File("alle.seq")), "vorher"); }, false},
         {"audio window saving a PLUS unit's signals", 300ms, 2, gen2State, {},
          [](Devices& d) {
-             return Identify(d, 2) && d.OpenManager() && WriteFileAtomic(d.File("alle.seq"), "vorher");
+             return Ready(d, 2) && d.OpenManager() && WriteFileAtomic(d.File("alle.seq"), "vorher");
          },
          [](Devices& d) { return d.manager->DownloadAll(d.File("alle.seq")); },
          [](Devices& d) { EXPECT_EQ(FileText(d.File("alle.seq")), "vorher"); }, false},
         {"audio window loading a signal set onto a first-generation unit", 1000ms, 1, {}, {},
-         [](Devices& d) { return Identify(d, 1) && d.OpenManager() && WriteSignalSet(d.File("satz.seq")); },
+         [](Devices& d) { return Ready(d, 1) && d.OpenManager() && WriteSignalSet(d.File("satz.seq")); },
          [](Devices& d) { return d.manager->UploadAll(d.File("satz.seq")); }, nullptr, false},
         {"audio window loading a signal set onto a PLUS unit", 2000ms, 2, {}, {},
-         [](Devices& d) { return Identify(d, 2) && d.OpenManager() && WriteSignalSet(d.File("satz.seq")); },
+         [](Devices& d) { return Ready(d, 2) && d.OpenManager() && WriteSignalSet(d.File("satz.seq")); },
          [](Devices& d) { return d.manager->UploadAll(d.File("satz.seq")); }, nullptr, false},
         // The unit answers late, so the line hangs up while the program waits for an answer.
-        {"first-generation identification", 500ms, 1, {}, {"--delay-ms", "60"}, [](Devices&) { return true; }, gen1},
+        {"first-generation identification", 500ms, 1, {}, {"--delay-ms", "60"}, [](Devices&) { return true; },
+         [](Devices& d) { return Identify(d, 1); }},
         {"PLUS identification", 300ms, 2, {}, {"--delay-ms", "60"}, [](Devices&) { return true; },
          [](Devices& d) {
              return Identify(d, 2) && d.plus->dsp1.ReadStatus() && d.plus->dsp1.ReadExtStatus() &&

@@ -78,6 +78,9 @@ TportResult Tproto::InitOnly(int port, int baud, int parity) {
     Rs232().Close();
     Connected = false;
     if (port < 1 || port > MAX_COM_PORT) return TportResult::Absent;
+    // The number names the device ports.ini gives it now: a unit re-plugged or
+    // a simulator restarted since the last look has a new device path.
+    Ports().Refresh();
     // Modems and radio links are never opened, not even to probe them
     // (opening an rfcomm node dials the radio).
     if (Ports().Find(port) && Ports().IsExcludedPort(port)) {
