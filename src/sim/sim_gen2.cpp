@@ -42,8 +42,16 @@ private:
     using Tpayload = std::optional<std::vector<uint8_t>>;
 
     Tpayload Dsp1(uint8_t cmd, const std::vector<uint8_t>& in) {
-        if (cmd == 6) return std::vector<uint8_t>{};
+        if (cmd == 6) {
+            // Only what the store command kept survives a restart.
+            RestartParaBlocks(d1.paraBlocks);
+            return std::vector<uint8_t>{};
+        }
         if (d1.boot) return cmd == 1 ? Tpayload(BOOTLOADER_ID) : std::nullopt;
+        if (LockedElsewhere(cmd, in)) {
+            ++d1.paraBlocks.lockRefusals;
+            return std::nullopt;
+        }
         switch (cmd) {
         case 1: return LongIdentification(d1);
         case 12: return Dsp1Status();
@@ -62,9 +70,25 @@ private:
         case 40: return std::vector<uint8_t>{};  // no new events since the last poll
         case CMD_TUNNEL: return Tunnel(in);
         default:
+            if (IsParaBlockCommand(cmd)) return ParaBlockCommand(d1.paraBlocks, cmd, in);
             if (IsSeqStoreCommand(cmd)) return SeqStoreCommand(d1.signals, d1.sampleCheck, cmd, in);
             return std::nullopt;
         }
+    }
+
+    // Another master holds the output lock: the program can neither take the
+    // lock (56 with any flag set; releasing its own flags is answered) nor
+    // change parameter blocks or the sequence store.
+    bool LockedElsewhere(uint8_t cmd, const std::vector<uint8_t>& in) const {
+        bool held = false;
+        for (uint8_t f : d1.foreignLock) held = held || f != 0;
+        if (!held) return false;
+        if (cmd == 56) {
+            for (uint8_t f : in)
+                if (f != 0) return true;
+            return false;
+        }
+        return IsTransferCommand(cmd);
     }
 
     // The payload is a whole binary frame for DSP 2; its answer comes back

@@ -44,6 +44,7 @@ Tsim_state::Tsim_state() {
     DefaultController(controller);
     dsp2.fw = {4, 1, 9};
     dsp1.channelBits = {1, 0, 0, 0, 0, 0};
+    dsp1.paraBlocks.stored = dsp1.paraBlocks.pending = DefaultParaBlocks();
 }
 
 // ------------------------------------------------------------------ checks
@@ -158,6 +159,7 @@ json StateToJson(const Tsim_state& s) {
     d1["sampleCheck"] = s.dsp1.sampleCheck;
     d1["aLevel"] = s.dsp1.aLevel;
     d1["channelBits"] = s.dsp1.channelBits;
+    ParaBlocksToJson(s.dsp1.paraBlocks, s.dsp1.foreignLock, d1);
     j["dsp1"] = d1;
     json d2 = PlusDspJson(s.dsp2);
     d2["present"] = s.dsp2.present;

@@ -123,6 +123,7 @@ bool ReadGen2(Treader& r, const json& j, Tsim_state& s) {
               r.Int(*o, "sampleCheck", d.sampleCheck, 0, 65535, w) && r.Int(*o, "aLevel", d.aLevel, 0, 65535, w) &&
               r.Array(*o, "channelBits", d.channelBits, 255, w)))
             return false;
+        if (!ParaBlocksFromJson(*o, d.paraBlocks, d.foreignLock, r.error)) return false;
     }
     if (!r.Object(j, "dsp2", o, "")) return false;
     if (!o) return true;
