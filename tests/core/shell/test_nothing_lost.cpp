@@ -22,6 +22,7 @@
 #include "link/u_ports.h"
 #include "params/u_px710.h"
 #include "params/u_para_addresses.h"
+#include "plus/u_para_set.h"
 #include "plus/u_px710_plus.h"
 #include "session/u_offline_mode.h"
 #include "session/u_seq_manager.h"
@@ -205,6 +206,25 @@ TEST_F(NothingLost, LoginKeepsTheRememberedPasswordWhenTheRegistryCannotBeWritte
     EXPECT_EQ(password, "monteur");
     EXPECT_TRUE(checked);
     Access() = saved;
+}
+
+TEST_F(NothingLost, PlusParameterSetFile) {
+    Tpara_set set;
+    const std::string file = In("unit.px710p");
+    const uint8_t first[] = {0xAA, 0xBB}, second[] = {0x11, 0x22, 0x33};
+    Check({"PLUS parameter-set file",
+           [&] {
+               set.Clear();
+               EXPECT_TRUE(set.BeginRecord(PARA_REC_BLOCKS, 0));
+               EXPECT_TRUE(set.WriteData(first, sizeof first));
+               EXPECT_TRUE(set.SaveToFile(file, false, &why)) << why;
+               set.Clear();
+               EXPECT_TRUE(set.BeginRecord(PARA_REC_BLOCKS, 0));
+               EXPECT_TRUE(set.WriteData(second, sizeof second));
+               return file;
+           },
+           [&] { return set.SaveToFile(file, false, &why); },
+           [&] { EXPECT_NE(why.find("cannot write " + file), std::string::npos) << why; }, nullptr});
 }
 
 TEST_F(NothingLost, ParameterFileAndOfflineChoice) {
