@@ -177,7 +177,8 @@ void Tdevice_session::RequestErrorStates(const Tflow&, bool resetFlags) {
 void Tdevice_session::ChangePort(const Tflow&, int port) {
     px->Disconnect();
     Setting().ComPort = port;
-    Setting().Save();
+    // The choice holds for this run either way; the close saves it again.
+    if (!Setting().Save()) Log("Tdevice_session.ChangePort: COM" + std::to_string(port) + " could not be saved to " + Setting().IniPath());
     px->Connect(port, 0, false);
     // Offline until the job has identified the unit on the new port.
     px->dsp.connected = false;
