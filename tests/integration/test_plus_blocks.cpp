@@ -123,8 +123,26 @@ TEST_F(PlusBlocks, ReadAndWrittenBackUnchangedSendsNothing) {
     const json dump = Stop();
     EXPECT_EQ(Received(dump, "bin:37"), 30u) << "the first write and the changed code";
     EXPECT_EQ(Received(dump, "bin:39"), 2u);
-    EXPECT_EQ(Received(dump, "bin:36"), 32u) << "two reads of 15 blocks and the empty 16th";
+    EXPECT_EQ(Received(dump, "bin:36"), 62u)
+        << "two reads of 15 blocks and the empty 16th, and the unit asked again before each write left out";
     EXPECT_EQ(Dumped(dump, "stored", 2)[28], 2);
+}
+
+TEST_F(PlusBlocks, AnImageTheUnitNoLongerHoldsIsWrittenAgain) {
+    Start(2, StoredUnit(6));
+    ASSERT_TRUE(Para().ReadBlocks());
+    ASSERT_TRUE(Para().WriteBlocks());
+    // Someone else changes block 3 and stores it.
+    std::vector<uint8_t> block3 = Pattern(56, 99);
+    block3.insert(block3.begin(), 3);
+    ASSERT_TRUE(Command(37, block3));
+    ASSERT_TRUE(Command(39, {}));
+    // The program's image is unchanged since its own write, yet it goes out.
+    ASSERT_TRUE(Para().WriteBlocks());
+    const json dump = Stop();
+    EXPECT_EQ(Received(dump, "bin:37"), 31u);
+    EXPECT_EQ(Dumped(dump, "stored", 2), std::vector<uint8_t>(Para().Blocks.begin() + At(3) + 2,
+                                                              Para().Blocks.begin() + At(3) + 58));
 }
 
 TEST_F(PlusBlocks, OnlyTheStoredBlocksSurviveARestart) {

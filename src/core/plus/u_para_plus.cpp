@@ -142,7 +142,10 @@ bool Tpara_plus::WriteBlocks() {
     try {
         SetStandardLengths();
         const Tsent out = Outgoing();
-        if (unitKnown && !unitUnstored && out == unitBlocks) {
+        // The image equals what this object last read or wrote; the line may
+        // lead to another unit by now, or another master may have written, so
+        // the unit is asked once more before nothing is sent.
+        if (unitKnown && !unitUnstored && out == unitBlocks && UnitHolds(out)) {
             Log("Tpara_plus.WriteBlocks(): the unit holds these parameters already, nothing sent");
             return true;
         }
@@ -175,6 +178,20 @@ bool Tpara_plus::WriteBlocks() {
         unitKnown = false;
         return false;
     }
+}
+
+bool Tpara_plus::UnitHolds(const Tsent& out) {
+    for (int n = 1; n <= PLUS_SENT_BLOCKS; ++n) {
+        dsp.BeginCommand(CMD_READ_PARA_BLOCK);
+        dsp.AddByte(static_cast<uint8_t>(n));
+        int len = 0;
+        if (!dsp.SendCommand(T_BLOCK_MS, len)) return false;
+        const std::vector<uint8_t>& want = out[static_cast<size_t>(n - 1)];
+        if (len != static_cast<int>(want.size())) return false;
+        for (int i = 0; i < len; ++i)
+            if (dsp.GetByte(i) != want[static_cast<size_t>(i)]) return false;
+    }
+    return true;
 }
 
 void Tpara_plus::ForgetUnitImage() { unitKnown = false; }

@@ -76,8 +76,9 @@ public:
     bool ReadBlocks();
     // Blocks 1..15 to the unit (command 37 each, at the standard lengths),
     // then the store command 39. Words 22 and 23 of block 12 go out as 0 and
-    // stay in the image. When the unit is known to hold exactly what would be
-    // sent (read or written by this object, nothing failed since), nothing is sent.
+    // stay in the image. When the image is what this object last read from or
+    // wrote to the unit (nothing failed since) and the unit, asked again,
+    // still holds exactly what would be sent, nothing is sent.
     bool WriteBlocks();
     // Block 12 words 22/23 from the speaker codes (for sets of older program
     // releases): no signal on the switched output clears both; otherwise,
@@ -97,8 +98,8 @@ public:
 
     // Successful reads so far.
     uint32_t ReadCount() const { return readCount; }
-    // Forget what the unit holds (another unit may be on the line now), so
-    // that the next write sends everything.
+    // Forget what the unit was last seen holding, so that the next write
+    // sends everything without asking the unit first.
     void ForgetUnitImage();
 
 private:
@@ -106,6 +107,8 @@ private:
     // switched-output flags 0).
     using Tsent = std::array<std::vector<uint8_t>, PLUS_SENT_BLOCKS>;
     Tsent Outgoing() const;
+    // Blocks 1..15 read from the unit are exactly out (no answer: false).
+    bool UnitHolds(const Tsent& out);
 
     Tproto_dsp& dsp;
     uint32_t readCount = 0;

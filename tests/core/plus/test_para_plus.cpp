@@ -294,27 +294,36 @@ TEST_F(ParaPlus, WhatTheUnitHoldsAlreadyIsNotWrittenAgain) {
     ASSERT_TRUE(para.WriteBlocks());
     EXPECT_EQ(unit.Count(37), 15);
     EXPECT_EQ(unit.stores, 1);
-    // Read back and written unchanged: nothing goes out.
+    // Read back and written unchanged: the unit is asked again, nothing goes out.
     ASSERT_TRUE(para.ReadBlocks());
-    const size_t sent = unit.requests.size();
+    int reads = unit.Count(36);
     ASSERT_TRUE(para.WriteBlocks());
-    EXPECT_EQ(unit.requests.size(), sent);
+    EXPECT_EQ(unit.Count(37), 15);
+    EXPECT_EQ(unit.stores, 1);
+    EXPECT_EQ(unit.Count(36), reads + 15);
     // Changing the switched-output flags changes nothing the unit gets.
     para.SetValue(12, 22, 1);
     ASSERT_TRUE(para.WriteBlocks());
-    EXPECT_EQ(unit.requests.size(), sent);
-    // A changed value is written, all blocks and the store.
-    para.SetValue(14, 10, 1000);
+    EXPECT_EQ(unit.Count(37), 15);
+    // The unit changed since (another master, another unit on the line): all goes out.
+    unit.blocks[2][5] ^= 0xFF;
     ASSERT_TRUE(para.WriteBlocks());
     EXPECT_EQ(unit.Count(37), 30);
     EXPECT_EQ(unit.stores, 2);
     // After an own write the unit is known too.
     ASSERT_TRUE(para.WriteBlocks());
     EXPECT_EQ(unit.Count(37), 30);
-    // Another unit may be on the line: everything goes out again.
-    para.ForgetUnitImage();
+    // A changed value is written without asking first.
+    para.SetValue(14, 10, 1000);
+    reads = unit.Count(36);
     ASSERT_TRUE(para.WriteBlocks());
     EXPECT_EQ(unit.Count(37), 45);
+    EXPECT_EQ(unit.stores, 3);
+    EXPECT_EQ(unit.Count(36), reads);
+    // Forgotten: everything goes out again.
+    para.ForgetUnitImage();
+    ASSERT_TRUE(para.WriteBlocks());
+    EXPECT_EQ(unit.Count(37), 60);
 }
 
 TEST_F(ParaPlus, AfterAWriteThatWasNotStoredAReadProvesNothing) {
