@@ -31,9 +31,13 @@ TEST(CliPlay, WaveFileIsPlayedAsIs) {
     ASSERT_TRUE(ReadWholeFile(Sound("1a_880Hz-1Hz.wav"), wav));
     ASSERT_TRUE(ReadWholeFile(capture, played));
     const std::string samples = wav.substr(44);  // the generator writes the canonical header
-    ASSERT_GE(played.size(), samples.size()) << "the whole signal reaches the output";
-    EXPECT_EQ(played.substr(0, samples.size()), samples);
-    EXPECT_EQ(played.find_first_not_of('\0', samples.size()), std::string::npos) << "then silence";
+    // SDL's audio thread writes silence while the device is still paused, so
+    // a slow start puts some silence before the signal.
+    const size_t at = played.find(samples);
+    ASSERT_NE(at, std::string::npos) << "the whole signal reaches the output";
+    EXPECT_EQ(at % 2, 0u) << "on a sample boundary";
+    EXPECT_GE(played.find_first_not_of('\0'), at) << "only silence before it";
+    EXPECT_EQ(played.find_first_not_of('\0', at + samples.size()), std::string::npos) << "then silence";
 }
 
 TEST(CliPlay, ToneSlotLoopsForTheGivenTime) {
