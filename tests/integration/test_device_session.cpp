@@ -43,6 +43,16 @@ bool BeginWhenFree(std::optional<Tdevice_session::Tflow>& flow, Tdevice_session&
     });
 }
 
+// The program's start: the search from the stored port, then the polling job.
+bool StartOnline(Tdevice_session& s) {
+    {
+        const auto flow = s.Begin("start");
+        if (!s.SearchAtStart(flow)) return false;
+    }
+    s.StartJob();
+    return true;
+}
+
 struct DeviceSession : ::testing::Test {
     TempHome home;
     ~DeviceSession() override { Rs232().Close(); }
@@ -140,11 +150,7 @@ TEST_F(DeviceSession, OneConversationAtATime) {
     Tdevice_session s;
     std::atomic<int> updates{0};
     s.OnUpdate = [&] { ++updates; };
-    {
-        const auto flow = s.Begin("start");
-        ASSERT_TRUE(s.SearchAtStart(flow));
-    }
-    s.StartJob();
+    ASSERT_TRUE(StartOnline(s));
     ASSERT_TRUE(WaitFor([&] { return updates.load() >= 2; }));
     {
         std::optional<Tdevice_session::Tflow> first;
@@ -179,11 +185,7 @@ TEST_F(DeviceSession, AConversationWaitsForTheRunningWindowUpdate) {
         std::this_thread::sleep_for(300ms);
         inUpdate = false;
     };
-    {
-        const auto flow = s.Begin("start");
-        ASSERT_TRUE(s.SearchAtStart(flow));
-    }
-    s.StartJob();
+    ASSERT_TRUE(StartOnline(s));
     ASSERT_TRUE(WaitFor([&] { return inUpdate.load(); }));
     {
         std::optional<Tdevice_session::Tflow> flow;
@@ -205,11 +207,7 @@ TEST_F(DeviceSession, AConversationStartedByTheWindowUpdateDoesNotHang) {
         const auto flow = s.Begin("window opened online");
         if (flow && s.Px().dsp.Identify()) ++talks;
     };
-    {
-        const auto flow = s.Begin("start");
-        ASSERT_TRUE(s.SearchAtStart(flow));
-    }
-    s.StartJob();
+    ASSERT_TRUE(StartOnline(s));
     EXPECT_TRUE(WaitFor([&] { return talks.load() >= 3; }));
     s.EndJob();
 }
@@ -221,11 +219,7 @@ TEST_F(DeviceSession, PollingJobLearnsTheVersionsAndPublishesThem) {
     ASSERT_TRUE(sim.Started());
     Setting().ComPort = 4;
     Tdevice_session s;
-    {
-        const auto flow = s.Begin("start");
-        ASSERT_TRUE(s.SearchAtStart(flow));
-    }
-    s.StartJob();
+    ASSERT_TRUE(StartOnline(s));
     ASSERT_TRUE(WaitFor([&] {
         const TjobSnapshot snap = s.Snapshot();
         return snap.licConnected && snap.versionMain == "01.36.07a" && snap.versionCo == "01.22.03a";
@@ -262,11 +256,7 @@ TEST_F(DeviceSession, UnitPulledDuringATransferGoesOfflineAndComesBack) {
         ASSERT_TRUE(sim->Started());
         Setting().ComPort = 6;
         Tdevice_session s;
-        {
-            const auto flow = s.Begin("start");
-            ASSERT_TRUE(s.SearchAtStart(flow));
-        }
-        s.StartJob();
+        ASSERT_TRUE(StartOnline(s));
         ASSERT_TRUE(WaitFor([&] { return s.Snapshot().licConnected; }));
         LogCapture log;
         {

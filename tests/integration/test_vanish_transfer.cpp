@@ -322,7 +322,6 @@ TEST_P(VanishTransfer, EndsAtTheHangUpAndFails) {
         ASSERT_TRUE(sim.Started());
         Devices d;
         d.dir = home.Home();
-        d.dir = home.Home();
         TimedLog log;
         ASSERT_TRUE(k.prepare(d)) << log.Text();
         d.px->Disconnect();
@@ -332,7 +331,6 @@ TEST_P(VanishTransfer, EndsAtTheHangUpAndFails) {
         SimProcess sim(Args(k, 0), COM, home.Home());
         ASSERT_TRUE(sim.Started());
         Devices d;
-        d.dir = home.Home();
         d.dir = home.Home();
         TimedLog log;
         ASSERT_TRUE(k.prepare(d)) << log.Text();
@@ -356,7 +354,6 @@ TEST_P(VanishTransfer, EndsAtTheHangUpAndFails) {
         SimProcess sim(Args(k, static_cast<int>(cut)), COM, home.Home());
         ASSERT_TRUE(sim.Started());
         Devices d;
-        d.dir = home.Home();
         d.dir = home.Home();
         TimedLog log;
         ASSERT_TRUE(k.prepare(d)) << log.Text();

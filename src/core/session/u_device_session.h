@@ -43,7 +43,6 @@ struct TfindResult {
 struct TcompareResult {
     bool unitRead = false;          // false: the unit's parameters could not be read
     TparaLoad load = TparaLoad::Ok; // the file, when the unit was read
-    bool Ok() const { return unitRead && load == TparaLoad::Ok; }
 };
 
 class Tdevice_session {
@@ -141,7 +140,6 @@ public:
     // is asked at most TEXT_TRIES times per connection.
     static constexpr int TEXT_TRIES = 10;
     enum Ttext { TEXT_MAIN, TEXT_CO, TEXT_HW, TEXT_ERR_MAIN, TEXT_ERR_CO, TEXT_COUNT };
-    int TextRequests(Ttext t) const { return textTries[static_cast<size_t>(t)]; }
 
 private:
     void AskText(int header, uint8_t command);
