@@ -10,6 +10,9 @@ public:
     // The password as typed (suffix letter included); the controller is told
     // its first characters with the level.
     std::string Code;
+    // The password carried the voltage-editing suffix: individual input
+    // voltage ranges may be saved and loaded.
+    bool VoltageEditing = false;
 
     void Set(const std::string& code, uint8_t level);
     // Translated name of Level.

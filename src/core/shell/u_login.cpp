@@ -91,6 +91,7 @@ bool Tlogin_logic::Authenticate(const std::string& typed) {
     }
     VoltageEditing = voltage;
     Access().Set(typed, static_cast<uint8_t>(level));
+    Access().VoltageEditing = voltage;
     Log("Tlogin_form.Check(): access level " + std::to_string(level) + (voltage ? ", voltage editing" : ""));
     return true;
 }
