@@ -196,10 +196,14 @@ bool Tpara_plus::UnitHolds(const Tsent& out) {
 
 void Tpara_plus::ForgetUnitImage() { unitKnown = false; }
 
-void Tpara_plus::DeriveSwitchedOutputFlags(bool keepLoaded) {
+bool Tpara_plus::AnySignalOnSwitchedOutput() const {
     bool switched = false;
     for (int b : PLUS_SIGNAL_BLOCKS) switched = switched || UsesSwitchedOutput(GetValue(b, PW_SPEAKER));
-    if (!switched) {
+    return switched;
+}
+
+void Tpara_plus::DeriveSwitchedOutputFlags(bool keepLoaded) {
+    if (!AnySignalOnSwitchedOutput()) {
         SetWord(PB_OUTPUTS, PW_SWITCHED_INTERNAL, 0);
         SetWord(PB_OUTPUTS, PW_SWITCHED_SIDEWALK, 0);
     } else if (!keepLoaded) {

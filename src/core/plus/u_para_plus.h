@@ -84,6 +84,8 @@ public:
     // releases): no signal on the switched output clears both; otherwise,
     // unless keepLoaded, the switched output is taken as the internal speaker.
     void DeriveSwitchedOutputFlags(bool keepLoaded);
+    // Some signal block (FS, OS, SS, QS) sends its signal to the switched output.
+    bool AnySignalOnSwitchedOutput() const;
 
     // The text position of a signal block's speaker choice (with the shared flags).
     int SpeakerSelection(int block) const;

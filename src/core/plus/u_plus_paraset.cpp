@@ -1,0 +1,204 @@
+// Parameter-set files of the second generation: saving the unit's (or the
+// offline) image and signals, and loading a set into the unit or into memory.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "link/u_job.h"
+#include "plus/u_px710_plus.h"
+#include "shell/u_access.h"
+#include "shell/u_dialog.h"
+#include "shell/u_inifile.h"
+#include "shell/u_logger.h"
+#include "shell/u_setting.h"
+#include "shell/u_translate.h"
+
+namespace {
+
+void ErrorBox(const std::string& text) { ShowMessageBox(text, tr("Fehler"), MB_OK | MB_ICONERROR); }
+void InfoBox(const std::string& text) { ShowMessageBox(text, tr("Information"), MB_OK | MB_ICONINFORMATION); }
+bool Ask(const std::string& text) {
+    return ShowMessageBox(text, tr("Frage"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+bool WithParams(int what) { return what == PARA_WHAT_ALL || what == PARA_WHAT_PARAMS; }
+bool WithSignals(int what) { return what == PARA_WHAT_ALL || what == PARA_WHAT_SIGNALS; }
+
+std::string NamePart(const std::string& path) {
+    if (path.empty() || path == "-") return "";
+    return std::filesystem::path(path).filename().string();
+}
+
+std::string UpperExtension(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return ext;
+}
+
+void RememberFile(const std::string& path, const char* where) {
+    Setting().LastConfigFileNew = path;
+    if (!Setting().Save()) Log(std::string(where) + ": the file name cannot be saved to " + Setting().IniPath());
+    Log(std::string(where) + ": filename: " + path);
+}
+
+// The file already holds exactly these bytes.
+bool HoldsAlready(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) != bytes.size() || ec)
+        return false;
+    std::string data;
+    return ReadWholeFile(path, data) && data.size() == bytes.size() &&
+           std::equal(bytes.begin(), bytes.end(), data.begin(), [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
+}
+
+// Individual voltage ranges in a parameter record of 5100 bytes.
+bool IndividualRanges(Tproto_dsp& dsp, const std::vector<uint8_t>& image) {
+    Tpara_plus probe{dsp};
+    std::copy(image.begin(), image.end(), probe.Blocks.begin());
+    return probe.IndividualVoltageRanges();
+}
+
+}  // namespace
+
+bool Tpx710_plus::SaveParameterSet(int what, bool offline) {
+    TfileDialog d;
+    d.filter = tr("PX710P-Dateien|*.px710p");
+    d.defaultExt = "px710p";
+    d.initialName = NamePart(Setting().LastConfigFileNew);
+    std::string path;
+    if (!Dialog().SaveFile(d, path) || path.empty()) return false;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) &&
+        ShowMessageBox(tr("Datei existiert! Soll sie überschrieben werden?"), tr("Frage"),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return false;
+    RememberFile(path, "Tmain_form.read_config");
+    return SaveParameterSetTo(path, what, offline);
+}
+
+bool Tpx710_plus::SaveParameterSetTo(const std::string& path, int what, bool offline) {
+    if (!WithParams(what) && !WithSignals(what)) return false;
+    TjobPause pause(job);
+    container.Clear();
+    bool failed = false;
+    if (WithParams(what)) {
+        if (!offline) failed = !ReadParameters();
+        if (!failed && !Access().VoltageEditing && para.IndividualVoltageRanges()) {
+            ErrorBox(tr("individuelle Spannungseinstellungen können in diesem Modus nicht abgespeichert werden!"));
+            failed = true;
+        }
+        if (!failed) {
+            para.SetStandardLengths();
+            failed = !container.BeginRecord(PARA_REC_BLOCKS, 0) || !container.WriteData(para.Blocks);
+        }
+    }
+    if (!failed && WithSignals(what)) failed = offline ? !CollectSignalsOffline() : !ReadSignalsFromDevice();
+    if (failed) {
+        ErrorBox(tr("Fehler beim Speichern des Parametersatzes !"));
+        return false;
+    }
+    const std::vector<uint8_t> bytes = container.ToBytes(Access().VoltageEditing);
+    std::string error;
+    // A set saved again unchanged leaves its file alone.
+    if (!HoldsAlready(path, bytes) && !container.SaveToFile(path, Access().VoltageEditing, &error)) {
+        Log("Tpx710_plus.SaveParameterSet: " + path + " not saved: " + error);
+        ErrorBox(tr("Fehler beim Speichern des Parametersatzes !") + "\n" + error);
+        return false;
+    }
+    InfoBox(tr("Parametersatz wurde erfolgreich gespeichert"));
+    return true;
+}
+
+bool Tpx710_plus::LoadParameterSet(int what, bool offline) {
+    TfileDialog d;
+    d.filter = tr("PX710P-Dateien|*.px710p|PXG-Dateien|*.pxg");
+    d.defaultExt = "px710p";
+    d.initialName = NamePart(Setting().LastConfigFileNew);
+    std::string path;
+    if (!Dialog().OpenFile(d, path) || path.empty()) return false;
+    return LoadParameterSetFrom(path, what, offline);
+}
+
+bool Tpx710_plus::LoadParameterSetFrom(const std::string& chosen, int what, bool offline) {
+    if (!WithParams(what) && !WithSignals(what)) return false;
+    std::string path = chosen;
+    if (UpperExtension(chosen) == ".PXG") {
+        if (!convertPxg) {
+            ErrorBox(tr("PXG-Dateien können von dieser Version noch nicht geladen werden!"));
+            return false;
+        }
+        path = TempSetPath();
+        if (!convertPxg(chosen, path)) {
+            ErrorBox(tr("Fehler beim Konvertieren ins neue Format"));
+            return false;
+        }
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return false;
+    // The file is read and checked before anything is asked or changed.
+    Tpara_set incoming;
+    std::string error;
+    std::vector<uint8_t> image, table;
+    bool usable = incoming.LoadFromFile(path, &error);
+    if (usable && WithParams(what) && !incoming.ReadRecord(PARA_REC_BLOCKS, 0, PLUS_IMAGE_SIZE, image)) {
+        error = tr("Die Datei enthält keine Parameter!");
+        usable = false;
+    }
+    if (usable && WithSignals(what) && !incoming.ReadRecord(PARA_REC_SEQ_TABLE, 0, PARA_SEQ_TABLE_BYTES, table)) {
+        error = tr("Die Datei enthält keine Sequenzen!");
+        usable = false;
+    }
+    if (!usable) {
+        Log("Tpx710_plus.LoadParameterSet: " + chosen + " refused: " + error);
+        ErrorBox(tr("Die Datei ist kein gültiger Parametersatz:") + "\n" + chosen + "\n" + error);
+        return false;
+    }
+    // A login without voltage editing may not bring in what only such a login may save.
+    if (WithParams(what) && !Access().VoltageEditing && incoming.Trailer().extended == 0 &&
+        IndividualRanges(dsp1, image)) {
+        ErrorBox(tr("individuelle Spannungseinstellungen können in diesem Modus nicht geladen werden!"));
+        return false;
+    }
+    static const char* const questions[] = {
+        "Es werden alle bestehende Sequenzen und alle Parameter gelöscht! Fortsetzen?",
+        "Bestehende Parameter werden überschrieben! Fortsetzen?",
+        "Bestehende Sequenzen werden gelöscht! Fortsetzen?",
+    };
+    if (!Ask(tr(questions[what]))) return false;
+    RememberFile(chosen, "Tmain_form.WriteConfig");
+    const Tpara_trailer& trailer = incoming.Trailer();
+    if (WithParams(what)) {
+        if (CheckFirmwareConflict(trailer)) return false;
+        if (trailer.valid && trailer.minor == 99 &&
+            !Ask(tr("Achtung! Die Parameter wurden mit einer Betaversion des ptConsoles erstellt und dürfen nur zu "
+                    "Testzwecken verwendet werden! Fortsetzen?")))
+            return false;
+    }
+    container = std::move(incoming);
+    TjobPause pause(job);
+    bool failed = false;
+    if (!offline && !dsp1.seq.SetOutputLock(true)) {
+        Log("Tpx710_plus.LoadParameterSet: the outputs could not be locked");
+        failed = true;
+    }
+    if (!failed && WithParams(what) && ApplyParameterRecord() && !offline) {
+        if (!dsp1.IsVersionAtLeast(3, 9) && para.IndividualVoltageRanges()) {
+            ErrorBox(tr("individuelle Spannungseinstellungen werden in dieser Firmware nicht unterstützt!"));
+            failed = true;
+        } else {
+            failed = !WriteParameters();
+        }
+    }
+    if (!failed && WithSignals(what)) {
+        if (offline)
+            ApplySignalRecords();
+        else
+            failed = !WriteSignalsToDevice();
+    }
+    if (!offline && !dsp1.seq.SetOutputLock(false)) Log("Tpx710_plus.LoadParameterSet: the output lock could not be released");
+    if (failed)
+        ErrorBox(tr("Fehler beim Transfer des Parametersatzes !"));
+    else
+        InfoBox(tr("Parametersatz wurde erfolgreich transferiert"));
+    return !failed;
+}
