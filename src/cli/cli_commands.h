@@ -23,3 +23,6 @@ int CmdParams(const TcliOptions& o, std::ostream& out, std::ostream& err);
 // signals list [FILE.seq] | download FILE.seq | upload FILE.seq | store SLOT FILE:
 // the five signal slots of either generation; upload and store need a login.
 int CmdSignals(const TcliOptions& o, std::ostream& out, std::ostream& err);
+// plus read FILE.px710p | write FILE.px710p [--what all|params|signals] | show
+// FILE.px710p|--unit: parameter sets of a PX710-PLUS; writing needs a login.
+int CmdPlus(const TcliOptions& o, std::ostream& out, std::ostream& err);

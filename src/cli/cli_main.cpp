@@ -30,6 +30,11 @@ void Usage(std::ostream& out) {
            "  params      read FILE.px: save the parameters of a PX710 in a file\n"
            "              write FILE.px [--all]: write the changed (or all) parameters of a file\n"
            "              show [FILE.px]: list the parameters of the file or the unit by page\n"
+           "  plus        read FILE.px710p [--what all|params|signals]: the parameter set of a\n"
+           "              PX710-PLUS (parameters and/or signals) into a file\n"
+           "              write FILE.px710p [--what ...]: a parameter set to the unit\n"
+           "              show FILE.px710p|--unit: the parameter image by block and word, the\n"
+           "              file's trailer and signals\n"
            "  signals     list [FILE.seq]: the five signal slots of the unit (or of the file)\n"
            "              download FILE.seq: every signal of the unit with its samples into the file\n"
            "              upload FILE.seq: every signal of the file to the unit (the old ones go)\n"
@@ -66,6 +71,7 @@ int main(int argc, char** argv) {
         {"passwd", CmdPasswd},
         {"params", CmdParams},
         {"signals", CmdSignals},
+        {"plus", CmdPlus},
     };
     TcliOptions o;
     std::string command;

@@ -1,8 +1,20 @@
 #include "console_dialog.h"
 
+#include <iostream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
+// A question put to the person at the terminal: yes only for an answer that
+// starts with y or j; end of input or anything else is no.
+bool AskTerminal(std::ostream& err) {
+    err << "  answer [y/N]: " << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line)) return false;
+    return !line.empty() && (line[0] == 'y' || line[0] == 'Y' || line[0] == 'j' || line[0] == 'J');
+}
+
 // A message box text breaks its lines with CR, LF or both; on the console
 // every break becomes one line break, indented under the first line.
 std::string ConsoleText(const std::string& text) {
@@ -28,8 +40,10 @@ int TconsoleDialog::MessageBox(const std::string& text, const std::string& capti
     err << "ptconsole-cli: " << caption << ": " << ConsoleText(text) << "\n";
     const int buttons = flags & 0x0F;
     if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) {
-        // Without --yes or --no the default button answers: yes, or no where
-        // the question says no is the safe default (only --yes says yes then).
+        // Without --yes or --no the person at the terminal answers; without a
+        // terminal the default button: yes, or no where the question says no
+        // is the safe default (only --yes says yes then).
+        if (!options.yes && !options.no && isatty(STDIN_FILENO)) return AskTerminal(err) ? IDYES : IDNO;
         const bool yes = options.yes || (!options.no && !(flags & MB_DEFBUTTON2));
         const int answer = yes ? IDYES : IDNO;
         err << "  -> " << (yes ? "yes" : "no") << (!options.yes && !options.no ? " (--yes or --no decides)" : "") << "\n";

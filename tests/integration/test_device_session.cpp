@@ -303,3 +303,28 @@ TEST_F(DeviceSession, ARequestWithoutAnswerToAGoneUnitFails) {
     EXPECT_TRUE(p.LinkGone());
     EXPECT_TRUE(log.Contains("Tproto: the unit is gone, CMD=5 was not sent"));
 }
+
+// The switch position belongs to the unit on the line: when the unit goes,
+// the next one is asked again and gets the wiring hint again. Read inside a
+// conversation, which the window update never overlaps.
+TEST_F(DeviceSession, ALostPlusForgetsTheSwitchPosition) {
+    auto sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "2", "--hw-version", "21"}, 6, home.Home());
+    ASSERT_TRUE(sim->Started());
+    Setting().ComPort = 6;
+    Tdevice_session s;
+    ASSERT_TRUE(StartOnline(s));
+    ASSERT_TRUE(WaitFor([&] { return s.Snapshot().dsp1Present; }));
+    {
+        std::optional<Tdevice_session::Tflow> flow;
+        ASSERT_TRUE(BeginWhenFree(flow, s, "answered"));
+        EXPECT_EQ(s.Plus().HwGeneration(), 2);
+        s.Plus().SwitchQueryPending = s.Plus().SwitchHintPending = false;
+    }
+    sim->Kill();
+    EXPECT_TRUE(WaitFor([&] {
+        std::optional<Tdevice_session::Tflow> flow;
+        if (!BeginWhenFree(flow, s, "look")) return false;
+        return s.Plus().SwitchQueryPending && s.Plus().SwitchHintPending;
+    }));
+    s.EndJob();
+}

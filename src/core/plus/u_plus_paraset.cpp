@@ -60,6 +60,26 @@ bool IndividualRanges(Tproto_dsp& dsp, const std::vector<uint8_t>& image) {
 
 }  // namespace
 
+bool CheckParameterSetFile(const std::string& path, int what, Tpara_set& loaded, std::string& error) {
+    if (!WithParams(what) && !WithSignals(what)) {
+        error = "what " + std::to_string(what);
+        return false;
+    }
+    Tpara_set incoming;
+    std::vector<uint8_t> record;
+    if (!incoming.LoadFromFile(path, &error)) return false;
+    if (WithParams(what) && !incoming.ReadRecord(PARA_REC_BLOCKS, 0, PLUS_IMAGE_SIZE, record)) {
+        error = tr("Die Datei enthält keine Parameter!");
+        return false;
+    }
+    if (WithSignals(what) && !incoming.ReadRecord(PARA_REC_SEQ_TABLE, 0, PARA_SEQ_TABLE_BYTES, record)) {
+        error = tr("Die Datei enthält keine Sequenzen!");
+        return false;
+    }
+    loaded = std::move(incoming);
+    return true;
+}
+
 bool Tpx710_plus::SaveParameterSet(int what, bool offline) {
     TfileDialog d;
     d.filter = tr("PX710P-Dateien|*.px710p");
@@ -138,21 +158,13 @@ bool Tpx710_plus::LoadParameterSetFrom(const std::string& chosen, int what, bool
     // The file is read and checked before anything is asked or changed.
     Tpara_set incoming;
     std::string error;
-    std::vector<uint8_t> image, table;
-    bool usable = incoming.LoadFromFile(path, &error);
-    if (usable && WithParams(what) && !incoming.ReadRecord(PARA_REC_BLOCKS, 0, PLUS_IMAGE_SIZE, image)) {
-        error = tr("Die Datei enthält keine Parameter!");
-        usable = false;
-    }
-    if (usable && WithSignals(what) && !incoming.ReadRecord(PARA_REC_SEQ_TABLE, 0, PARA_SEQ_TABLE_BYTES, table)) {
-        error = tr("Die Datei enthält keine Sequenzen!");
-        usable = false;
-    }
-    if (!usable) {
+    std::vector<uint8_t> image;
+    if (!CheckParameterSetFile(path, what, incoming, error)) {
         Log("Tpx710_plus.LoadParameterSet: " + chosen + " refused: " + error);
         ErrorBox(tr("Die Datei ist kein gültiger Parametersatz:") + "\n" + chosen + "\n" + error);
         return false;
     }
+    if (WithParams(what)) incoming.ReadRecord(PARA_REC_BLOCKS, 0, PLUS_IMAGE_SIZE, image);
     // A login without voltage editing may not bring in what only such a login may save.
     if (WithParams(what) && !Access().VoltageEditing && incoming.Trailer().extended == 0 &&
         IndividualRanges(dsp1, image)) {

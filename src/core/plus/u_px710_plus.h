@@ -32,6 +32,11 @@ struct Tswitch_answer {
 // state): 1 down and no speaker on 19/20, 2 up with the speaker.
 Tswitch_answer DeliverySwitchState(int hwGeneration);
 
+// A parameter-set file fit for a load of what: a whole ".px710p" whose
+// parameter record (what 0, 1) and sequence table (what 0, 2) are there with
+// their sizes. False with the reason (translated) in error.
+bool CheckParameterSetFile(const std::string& path, int what, Tpara_set& loaded, std::string& error);
+
 // Samples per command of the parameter-set signal transfers.
 constexpr uint16_t PARA_SET_SAMPLE_BLOCK = 64;
 // Sequence ID of signal slot k (0..4) in a set saved offline: 9, 19, 29, 39, 49.

@@ -114,6 +114,7 @@ TfindResult Tdevice_session::FindUnit(const Tflow&, int namedPort) {
         px->Disconnect();
         return r;
     }
+    plus->HwVersion = px->dsp.HwVersion;
     r.how = Tfind::Found;
     return r;
 }
@@ -222,7 +223,10 @@ void Tdevice_session::Update() {
         if (connected != wasConnected) {
             wasConnected = connected;
             ResetTexts();
+            // The switch position of the next unit is not known.
+            if (!connected) plus->ResetSwitchState();
         }
+        if (connected) plus->HwVersion = px->dsp.HwVersion;
         // The versions decide what the controller's firmware supports.
         if (connected && !px->dsp.IsPlus && px->lic.connected) RequestMissingTexts(true);
     }
@@ -238,4 +242,5 @@ void Tdevice_session::MarkUnitGone() {
     px->lic.connected = false;
     plus->dsp1.Present = false;
     plus->dsp2.Present = false;
+    plus->ResetSwitchState();
 }
