@@ -13,18 +13,16 @@
 
 namespace {
 
-constexpr int SECONDS = 5;
-
-// Five signals of five seconds at the rate the offline slots hold.
-void FillSignals(Taudio_data& audio) {
+// Five signals of the given length at the rate the offline slots hold.
+void FillSignals(Taudio_data& audio, int seconds) {
     for (int k = 0; k < SIGNAL_SLOTS; ++k) {
         Tsignal& s = audio.slot[static_cast<size_t>(k)];
         s.seq.name = "Bench " + std::to_string(k + 1);
         s.seq.present = 1;
         s.seq.typ = TYP_WAVE;
         s.seq.gain = GAIN_ZERO;
-        s.seq.length = SECONDS * 1000;
-        s.wave.resize(static_cast<size_t>(SECONDS) * RATE_GEN1);
+        s.seq.length = static_cast<uint16_t>(seconds * 1000);
+        s.wave.resize(static_cast<size_t>(seconds) * RATE_GEN1);
         for (size_t i = 0; i < s.wave.size(); ++i)
             s.wave[i] = static_cast<int16_t>(9000 * std::sin(2 * M_PI * (440.0 + 110 * k) * i / RATE_GEN1));
         s.seq.samples = static_cast<uint32_t>(s.wave.size());
@@ -36,8 +34,9 @@ void FillSignals(Taudio_data& audio) {
 
 int main(int argc, char** argv) {
     const int runs = static_cast<int>(OptionValue(argc, argv, "--runs", 1));
-    if (runs < 1) {
-        std::fprintf(stderr, "usage: bench_plus_set [--runs N]\n");
+    const int seconds = static_cast<int>(OptionValue(argc, argv, "--seconds", 5));
+    if (runs < 1 || seconds < 1 || seconds > 60) {
+        std::fprintf(stderr, "usage: bench_plus_set [--runs N] [--seconds 1..60]\n");
         return 2;
     }
     TbenchUnit unit({"--gen", "2", "--baud", std::to_string(BAUD)});
@@ -54,7 +53,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the delivered default set is missing\n");
         return 1;
     }
-    FillSignals(audio);
+    FillSignals(audio, seconds);
     const std::string source = Setting().DataFolder + "bench_source.px710p";
     const std::string copy = Setting().DataFolder + "bench_copy.px710p";
     if (!plus.SaveParameterSetTo(source, PARA_WHAT_ALL, true)) {
@@ -71,7 +70,8 @@ int main(int argc, char** argv) {
         reads.push_back(Measure(link, [&] { return plus.SaveParameterSetTo(copy, PARA_WHAT_ALL, false); }));
     }
     unit.px.proto.SetLink(nullptr);
-    const bool w = Report("PX710-PLUS: parameter set with five 5-s signals (585950 samples) written", writes,
+    const std::string title = "PX710-PLUS: parameter set with five " + std::to_string(seconds) + "-s signals written";
+    const bool w = Report(title.c_str(), writes,
                           "beyond the wire time: the 100 ms status polls while the unit erases its memory");
     const bool r = Report("PX710-PLUS: the same set read back into a file", reads,
                           "every frame is a request and its answer; the file is written atomically at the end");

@@ -69,7 +69,7 @@ struct PlusParaSet : SignalSim {
         return false;
     }
 
-    uint64_t Sent(const json& dump, int cmd) { return Received(dump, std::to_string(cmd)); }
+    uint64_t Sent(const json& dump, int cmd) { return Received(dump, "bin:" + std::to_string(cmd)); }
 
     // Each test starts with a login without voltage editing and leaves it so.
     struct NoVoltageEditing {

@@ -103,6 +103,8 @@ public:
     // Forget what the unit was last seen holding, so that the next write
     // sends everything without asking the unit first.
     void ForgetUnitImage();
+    // What the unit holds is known from a read or a stored write.
+    bool UnitKnown() const { return unitKnown && !unitUnstored; }
 
 private:
     // Data bytes of blocks 1..15 as they would go out (standard lengths,

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "audio/u_descriptor.h"
 #include "link/u_job.h"
 #include "plus/u_px710_plus.h"
 #include "shell/u_access.h"
@@ -56,6 +57,25 @@ bool IndividualRanges(Tproto_dsp& dsp, const std::vector<uint8_t>& image) {
     Tpara_plus probe{dsp};
     std::copy(image.begin(), image.end(), probe.Blocks.begin());
     return probe.IndividualVoltageRanges();
+}
+
+// The unit's table is the container's table byte for byte and every used
+// sequence holds exactly the container's samples: writing would change nothing.
+bool UnitHoldsSignals(Tseq& seq, Tpara_set& set) {
+    std::vector<uint8_t> table;
+    if (!set.ReadRecord(PARA_REC_SEQ_TABLE, 0, PARA_SEQ_TABLE_BYTES, table) || !seq.ReadTable()) return false;
+    for (size_t i = 0; i < seq.table.size(); ++i)
+        if (!std::equal(seq.table[i].begin(), seq.table[i].end(), table.begin() + static_cast<long>(i * DESC2_SIZE)))
+            return false;
+    for (const Tdesc2& d : seq.table) {
+        const Tdesc2_fields f = DecodeDesc2(d);
+        if (f.type == 0) continue;
+        std::vector<int16_t> mine, theirs;
+        if (f.samples > SIGNAL_CAPACITY || !set.ReadSamples(f.id, mine) || mine.size() != f.samples ||
+            !seq.ReadSamples(f.id, f.samples, theirs, PARA_SET_SAMPLE_BLOCK) || theirs != mine)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -193,6 +213,10 @@ bool Tpx710_plus::LoadParameterSetFrom(const std::string& chosen, int what, bool
         Log("Tpx710_plus.LoadParameterSet: the outputs could not be locked");
         failed = true;
     }
+    // Knowing what the unit holds lets a set it holds already leave its blocks
+    // alone; a failed read only means that every block is written.
+    if (!failed && WithParams(what) && !offline && !para.UnitKnown() && !para.ReadBlocks())
+        Log("Tpx710_plus.LoadParameterSet: the unit's blocks could not be read first; all are written");
     if (!failed && WithParams(what) && ApplyParameterRecord() && !offline) {
         if (!dsp1.IsVersionAtLeast(3, 9) && para.IndividualVoltageRanges()) {
             ErrorBox(tr("individuelle Spannungseinstellungen werden in dieser Firmware nicht unterstützt!"));
@@ -202,10 +226,13 @@ bool Tpx710_plus::LoadParameterSetFrom(const std::string& chosen, int what, bool
         }
     }
     if (!failed && WithSignals(what)) {
-        if (offline)
+        if (offline) {
             ApplySignalRecords();
-        else
+        } else if (UnitHoldsSignals(dsp1.seq, container)) {
+            Log("Tpx710_plus.LoadParameterSet: the unit holds these signals already; none written");
+        } else {
             failed = !WriteSignalsToDevice();
+        }
     }
     if (!offline && !dsp1.seq.SetOutputLock(false)) Log("Tpx710_plus.LoadParameterSet: the output lock could not be released");
     if (failed)
