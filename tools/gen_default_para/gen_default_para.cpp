@@ -280,10 +280,19 @@ private:
             if (!given.count({p.block, p.index}))
                 return Fail(fault, 0, "block " + std::to_string(p.block) + " word " + std::to_string(p.index) + " (" +
                                           p.meaning + ") is not given");
-        // The speaker texts must be what the image shows with the two shared
-        // switched-output flags of block 12, or a read-back would show others.
+        // The two shared switched-output flags of block 12 are what the speaker
+        // texts set together (as the configuration window stores them), and
+        // each text is what the image shows with them on a read-back.
         const bool internal = Get(PB_OUTPUTS, PW_SWITCHED_INTERNAL) == 1;
         const bool sidewalk = Get(PB_OUTPUTS, PW_SWITCHED_SIDEWALK) == 1;
+        bool wantInternal = false, wantSidewalk = false;
+        for (int b : PLUS_SIGNAL_BLOCKS) {
+            wantInternal = wantInternal || SpeakerChoice(speakerPositions[b]).internal;
+            wantSidewalk = wantSidewalk || SpeakerChoice(speakerPositions[b]).sidewalk;
+        }
+        if (wantInternal != internal || wantSidewalk != sidewalk)
+            return Fail(fault, 0, std::string("block 12 words 22/23 must be ") + (wantInternal ? "1" : "0") + "/" +
+                                      (wantSidewalk ? "1" : "0") + " for the speaker texts of blocks 1, 3, 4 and 5");
         for (int b : PLUS_SIGNAL_BLOCKS) {
             const int shown = SpeakerPosition(static_cast<int16_t>(Get(b, PW_SPEAKER)), internal, sidewalk);
             if (shown != speakerPositions[b])
@@ -357,7 +366,8 @@ int Make(const std::string& tablePath, const std::string& soundFolder, const std
     Tbuilder b;
     Tfault fault;
     if (!b.Parse(in, fault)) {
-        std::fprintf(stderr, "gen_default_para: %s:%d: %s\n", tablePath.c_str(), fault.line, fault.text.c_str());
+        const std::string where = fault.line > 0 ? tablePath + ":" + std::to_string(fault.line) : tablePath;
+        std::fprintf(stderr, "gen_default_para: %s: %s\n", where.c_str(), fault.text.c_str());
         return 1;
     }
     if (b.signals.empty() || b.signals.size() > DESC2_COUNT) {
