@@ -34,6 +34,7 @@ void Remove(Tseq_store_state& s, size_t index) {
     const uint16_t id = IdOf(s.desc[index]);
     s.desc[index].fill(0);
     s.prepared.erase(id);
+    s.fresh.erase(id);
     if (s.samples.count(id)) s.deleted.insert(id);
 }
 
@@ -51,23 +52,27 @@ bool Add(Tseq_store_state& s, const std::vector<uint8_t>& in) {
         if (d[D2_TYPE] != 0) continue;
         std::copy(in.begin(), in.end(), d.begin());
         s.prepared.erase(id);
+        if (s.erasedAll && !s.spent.count(id)) s.fresh.insert(id);
         return true;
     }
     return false;
 }
 
-// Command 28: ID, count c, sample offset, c samples. Only into memory erased
-// for this ID, once the erase work is done, and within the descriptor's count.
+// Command 28: ID, count c, sample offset, c samples. Only into erased memory
+// (erased for this ID with command 30, or the whole memory erased with 46
+// before the descriptor came), once the erase work is done, and within the
+// descriptor's count.
 bool Write(Tseq_store_state& s, uint16_t& check, const std::vector<uint8_t>& in) {
     if (in.size() < 8) return false;
     const uint16_t id = Le16(in.data()), c = Le16(in.data() + 2);
     const uint32_t offset = Le32(in.data() + 4);
     const int at = Find(s, id);
-    if (in.size() != 8u + 2u * c || c == 0 || c > SIM_MAX_WRITE || at < 0 || !s.prepared.count(id) ||
-        s.erasePending != 0)
+    const bool erased = s.prepared.count(id) || s.fresh.count(id);
+    if (in.size() != 8u + 2u * c || c == 0 || c > SIM_MAX_WRITE || at < 0 || !erased || s.erasePending != 0)
         return false;
     const uint32_t count = Le32(s.desc[static_cast<size_t>(at)].data() + D2_SAMPLES);
     if (offset > count || count - offset < c) return false;
+    if (!s.prepared.count(id)) s.spent.insert(id);
     std::vector<int16_t>& v = s.samples[id];
     // Memory that was erased and not written reads as all ones.
     if (v.size() < offset + c) v.resize(offset + c, -1);
@@ -174,6 +179,9 @@ Tpayload SeqStoreCommand(Tseq_store_state& s, uint16_t& check, uint8_t cmd, cons
         s.samples.clear();
         s.prepared.clear();
         s.deleted.clear();
+        s.erasedAll = true;
+        s.fresh.clear();
+        s.spent.clear();
         AddWork(s, 2 * s.erasePolls);
         ++check;
         return EMPTY;

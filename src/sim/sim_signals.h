@@ -50,6 +50,12 @@ struct Tseq_store_state {
     std::array<Tsim_desc2, SIM_DESC2_COUNT> desc{};
     std::map<uint16_t, std::vector<int16_t>> samples;  // per sequence ID, as written
     std::set<uint16_t> prepared;   // IDs erased with command 30 since their descriptor was added
+    // After the whole memory was erased (command 46) a sequence added since
+    // may be written without command 30 (fresh), once: an ID whose samples
+    // went into that erased memory (spent) needs command 30 to be written again.
+    bool erasedAll = false;
+    std::set<uint16_t> fresh;
+    std::set<uint16_t> spent;
     std::set<uint16_t> deleted;    // IDs deleted whose samples wait for the clean-up (command 43)
     uint16_t erasePending = 0;     // status word 10..11 of command 27
     int erasePolls = 3;            // status polls one sequence's erase takes

@@ -22,6 +22,59 @@ constexpr int SEQ_MAX_PER_TYPE = 4;
 // What a command with an ok byte came to.
 enum class Tseq_answer { failed, refused, done };
 
+// How a block loop over the samples of one ID ended. cancelled: the user
+// stopped it with blocks still to go.
+enum class Tseq_transfer { done, failed, cancelled };
+
+// The progress window a sample transfer moves. The block loops report each
+// block and ask after it whether the user pressed the cancel button.
+class Tseq_progress {
+public:
+    virtual ~Tseq_progress() = default;
+    // A block of n samples went over the line.
+    virtual void Advance(uint32_t n) = 0;
+    virtual bool Cancelled() = 0;
+};
+
+// The window of one upload or download: maximum = samples / block, the
+// position is the number of blocks done. Shown from construction until
+// Hide (or the end of the object).
+class Tseq_block_progress : public Tseq_progress {
+public:
+    // cancellable: the cancel button stops the transfer (uploads); a
+    // download runs to its end.
+    Tseq_block_progress(const std::string& caption, uint64_t samples, uint16_t block, bool cancellable);
+    ~Tseq_block_progress() override { Hide(); }
+    Tseq_block_progress(const Tseq_block_progress&) = delete;
+    Tseq_block_progress& operator=(const Tseq_block_progress&) = delete;
+    void Advance(uint32_t n) override;
+    bool Cancelled() override;
+    void Hide();
+
+private:
+    int blocks = 0;
+    bool cancellable;
+    bool shown = true;
+};
+
+// One window over the samples of several sequences (a whole parameter set):
+// maximum 100, the position is round(samples done * 100 / total).
+class Tseq_total_progress : public Tseq_progress {
+public:
+    Tseq_total_progress(const std::string& caption, uint64_t total);
+    ~Tseq_total_progress() override { Hide(); }
+    Tseq_total_progress(const Tseq_total_progress&) = delete;
+    Tseq_total_progress& operator=(const Tseq_total_progress&) = delete;
+    void Advance(uint32_t n) override;
+    bool Cancelled() override;
+    void Hide();
+
+private:
+    uint64_t total;
+    uint64_t done = 0;
+    bool shown = true;
+};
+
 // One upload: a signal at the second-generation rate, ready for the store.
 struct Twave_data {
     std::string name;
@@ -79,6 +132,20 @@ public:
     // count samples of the ID in blocks of block (at most 90), with the
     // progress window; no message. out is replaced only on success.
     bool ReadSamples(uint16_t id, uint32_t count, std::vector<int16_t>& out, uint16_t block = SEQ_READ_BLOCK);
+
+    // The block loops under both: the samples of the ID in blocks of at most
+    // block samples (1..120 written, 1..90 read), each acknowledged with its
+    // ok byte; the progress moves after every block and is asked for a
+    // cancel. The memory of the ID must have been erased before a write.
+    // A read puts the samples into out only when all of them came (more
+    // than SIGNAL_CAPACITY samples are refused without a command).
+    Tseq_transfer WriteBlocks(uint16_t id, const int16_t* samples, size_t count, uint16_t block,
+                              Tseq_progress& progress);
+    Tseq_transfer ReadBlocks(uint16_t id, uint32_t count, uint16_t block, std::vector<int16_t>& out,
+                             Tseq_progress& progress);
+    // A sequence that stopped part-way goes again (command 26, then the table
+    // is read): true when the re-read table no longer holds the ID.
+    bool DropPartial(uint16_t id);
 
     Tdesc2_table table{};
     std::array<uint8_t, 12> status{};
