@@ -36,6 +36,22 @@ void Tmain_form::FirstActivation() {
         const auto flow = session->Begin("Tmain_form.FirstActivation");
         session->SearchAtStart(flow);
     }
+    // Without the default set no second-generation image can be completed
+    // (its blocks 7..11 come from there): the message has been shown, and the
+    // program ends without asking and without starting the polling job. The
+    // close sequence runs as for every close; the exit code says that the
+    // start failed (the close's own quit asks for 0, the later request wins).
+    if (!session->Plus().LoadDefaultBlocks()) {
+        ClosingForced = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                close();
+                QCoreApplication::exit(1);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     session->OnUpdate = [this] { control->process_update(); };
     errors = new TfrmErrors(this, [this] { RequestErrorStates(true); });
     connect(&port, &TqtDialog::notified, errors, &TfrmErrors::Notified);
