@@ -90,7 +90,10 @@ bool ReadTableAndSamples(Tdsp1& dsp1, Tpara_set& set) {
         }
         total += f.samples;
     }
-    if (!set.BeginRecord(PARA_REC_SEQ_TABLE, 0) || !set.WriteData(TableBytes(table))) return false;
+    if (!set.BeginRecord(PARA_REC_SEQ_TABLE, 0) || !set.WriteData(TableBytes(table))) {
+        Fail("ReadSignalsFromDevice", "the table does not fit into the set");
+        return false;
+    }
     if (!dsp1.ReadStatus()) {
         Fail("ReadSignalsFromDevice", "no status of DSP 1");
         return false;
@@ -178,7 +181,10 @@ bool Tpx710_plus::WriteSignalsToDevice() {
             return false;
         }
         std::vector<int16_t> samples;
-        container.ReadSamples(f.id, samples);
+        if (!container.ReadSamples(f.id, samples) || samples.size() != f.samples) {
+            Fail("WriteSignalsToDevice", "the samples of " + seqName + " cannot be taken from the set");
+            return false;
+        }
         Tseq_transfer result = Tseq_transfer::failed;
         if (seq.AddDescriptor(d) && seq.ReadTable())
             result = seq.WriteBlocks(f.id, samples.data(), samples.size(), PARA_SET_SAMPLE_BLOCK, progress);
