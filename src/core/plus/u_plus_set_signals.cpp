@@ -185,11 +185,13 @@ bool Tpx710_plus::WriteSignalsToDevice() {
             Fail("WriteSignalsToDevice", "the samples of " + seqName + " cannot be taken from the set");
             return false;
         }
+        // The whole memory was erased above: the samples of a sequence added
+        // since need no preparation of its own.
         Tseq_transfer result = Tseq_transfer::failed;
         if (seq.AddDescriptor(d) && seq.ReadTable())
             result = seq.WriteBlocks(f.id, samples.data(), samples.size(), PARA_SET_SAMPLE_BLOCK, progress);
         if (result == Tseq_transfer::done) continue;
-        // The memory of the ID was erased whole; writing into it needs no preparation.
+        // Part of a signal must not play: its descriptor goes again.
         const bool dropped = seq.DropPartial(f.id);
         Fail("WriteSignalsToDevice", seqName + (result == Tseq_transfer::cancelled ? " cancelled" : " failed") +
                                          (dropped ? "; its descriptor was deleted again"
