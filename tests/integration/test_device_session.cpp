@@ -321,10 +321,14 @@ TEST_F(DeviceSession, ALostPlusForgetsTheSwitchPosition) {
         s.Plus().SwitchQueryPending = s.Plus().SwitchHintPending = false;
     }
     sim->Kill();
-    EXPECT_TRUE(WaitFor([&] {
-        std::optional<Tdevice_session::Tflow> flow;
-        if (!BeginWhenFree(flow, s, "look")) return false;
-        return s.Plus().SwitchQueryPending && s.Plus().SwitchHintPending;
-    }));
+    // Each look pauses the job: look seldom, so that its rounds go on.
+    ASSERT_TRUE(WaitFor([&] { return !s.Snapshot().dsp1Present && !s.Snapshot().dspConnected; }));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            std::optional<Tdevice_session::Tflow> flow;
+            if (!BeginWhenFree(flow, s, "look")) return false;
+            return s.Plus().SwitchQueryPending && s.Plus().SwitchHintPending;
+        },
+        30s, [] { std::this_thread::sleep_for(1s); }));
     s.EndJob();
 }
