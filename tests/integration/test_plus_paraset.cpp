@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "signal_sim.h"
+#include "audio/u_descriptor.h"
 #include "shell/u_access.h"
 #include "shell/u_inifile.h"
 
@@ -174,6 +175,22 @@ TEST_F(PlusParaSet, QuestionsAnsweredNoAndUnfitFilesChangeNothing) {
     WriteBytes(garbage, {'h', 'e', 'l', 'l', 'o', '\n'});
     const std::string empty = File("empty.px710p");
     WriteBytes(empty, {});
+    // A table that promises a release signal whose samples the file lacks.
+    const std::string damaged = File("damaged.px710p");
+    {
+        Tpara_set set;
+        Tdesc2_fields f;
+        f.id = 9;
+        f.type = 1;
+        f.active = 1;
+        f.samples = 10;
+        f.name = "Freigabe";
+        std::vector<uint8_t> table(PARA_SEQ_TABLE_BYTES, 0);
+        const Tdesc2 d = EncodeDesc2(f);
+        std::copy(d.begin(), d.end(), table.begin());
+        ASSERT_TRUE(set.BeginRecord(PARA_REC_SEQ_TABLE, 0) && set.WriteData(table));
+        ASSERT_TRUE(set.SaveToFile(damaged, false));
+    }
     const std::string pxg = File("old.pxg");
     WriteBytes(pxg, {'[', 'x', ']', '\n'});
 
@@ -190,6 +207,7 @@ TEST_F(PlusParaSet, QuestionsAnsweredNoAndUnfitFilesChangeNothing) {
         {empty, PARA_WHAT_ALL, {}, "kein gültiger Parametersatz"},
         {good, PARA_WHAT_ALL, {}, "Die Datei enthält keine Sequenzen!"},
         {good, PARA_WHAT_SIGNALS, {}, "Die Datei enthält keine Sequenzen!"},
+        {damaged, PARA_WHAT_SIGNALS, {}, "Der Signalteil der Datei ist beschädigt! (entry 0 (ID 9): no samples record)"},
         {pxg, PARA_WHAT_PARAMS, {}, "PXG-Dateien können von dieser Version noch nicht geladen werden!"},
     };
     for (const Case& c : cases) {

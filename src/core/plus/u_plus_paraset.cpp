@@ -96,6 +96,12 @@ bool CheckParameterSetFile(const std::string& path, int what, Tpara_set& loaded,
         error = tr("Die Datei enthält keine Sequenzen!");
         return false;
     }
+    if (WithSignals(what)) {
+        if (const std::string fault = ParaSetSignalFault(incoming); !fault.empty()) {
+            error = tr("Der Signalteil der Datei ist beschädigt!") + " (" + fault + ")";
+            return false;
+        }
+    }
     loaded = std::move(incoming);
     return true;
 }

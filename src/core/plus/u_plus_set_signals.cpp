@@ -144,6 +144,12 @@ uint16_t Ms16(uint64_t samples) {
 
 }  // namespace
 
+std::string ParaSetSignalFault(Tpara_set& set) {
+    Tdesc2_table table{};
+    uint64_t total = 0;
+    return SignalPartFault(set, table, total);
+}
+
 bool Tpx710_plus::ReadSignalsFromDevice() {
     TjobPause pause(job);
     Tseq& seq = dsp1.seq;

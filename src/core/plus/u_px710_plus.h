@@ -37,6 +37,11 @@ Tswitch_answer DeliverySwitchState(int hwGeneration);
 // their sizes. False with the reason (translated) in error.
 bool CheckParameterSetFile(const std::string& path, int what, Tpara_set& loaded, std::string& error);
 
+// Why the signal part of a set cannot go to a unit as it is (the table of its
+// size, and for every used entry a valid ID and a samples record of exactly
+// its count), or "" when it can.
+std::string ParaSetSignalFault(Tpara_set& set);
+
 // Samples per command of the parameter-set signal transfers.
 constexpr uint16_t PARA_SET_SAMPLE_BLOCK = 64;
 // Sequence ID of signal slot k (0..4) in a set saved offline: 9, 19, 29, 39, 49.
