@@ -14,6 +14,7 @@
 #include "cli_commands.h"
 #include "cli_connect.h"
 #include "cli_login.h"
+#include "console_dialog.h"
 #include "audio/u_descriptor.h"
 #include "params/u_px710.h"
 #include "plus/u_plus_encoding.h"
@@ -135,7 +136,13 @@ int Write(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream&
     if (!o.offline)
         if (int rc = ConnectPlus(o, s, flow, a, err)) return rc;
     if (!plus.LoadParameterSetFrom(a.file, a.what, o.offline)) {
-        err << Prefix(a) << (o.offline ? "the file was not loaded" : "the set did not reach the unit completely") << "\n";
+        // Every question comes before the first change.
+        const auto* console = dynamic_cast<const TconsoleDialog*>(&Dialog());
+        if (console && console->AnsweredNo())
+            err << Prefix(a) << "a question was answered no; nothing was changed\n";
+        else
+            err << Prefix(a) << (o.offline ? "the file was not loaded" : "the set did not reach the unit completely")
+                << "\n";
         return 1;
     }
     out << WhatText(a.what) << " of " << a.file << (o.offline ? " loaded into the offline data (no unit was touched)"
@@ -213,9 +220,11 @@ void PrintSignals(Tpara_set& set, std::ostream& out) {
     Tdesc2_table table{};
     for (size_t i = 0; i < table.size(); ++i) std::copy_n(raw.begin() + static_cast<long>(i * DESC2_SIZE), DESC2_SIZE, table[i].begin());
     out << "signals:\n";
+    bool any = false;
     for (size_t i = 0; i < table.size(); ++i) {
         const Tdesc2_fields f = DecodeDesc2(table[i]);
         if (f.type == 0) continue;
+        any = true;
         uint32_t length = 0;
         const bool found = set.FindSamples(f.id, &length);
         out << "  " << i << "\t" << DescTypeCode(f.type) << "\tid " << f.id << "\t\"" << f.name << "\"\t" << f.samples
@@ -224,6 +233,7 @@ void PrintSignals(Tpara_set& set, std::ostream& out) {
                                                                                        : "samples of another length")
             << "\n";
     }
+    if (!any) out << "  none (the table is empty)\n";
 }
 
 int Show(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream& err) {

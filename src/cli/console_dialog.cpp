@@ -43,8 +43,13 @@ int TconsoleDialog::MessageBox(const std::string& text, const std::string& capti
         // Without --yes or --no the person at the terminal answers; without a
         // terminal the default button: yes, or no where the question says no
         // is the safe default (only --yes says yes then).
-        if (!options.yes && !options.no && isatty(STDIN_FILENO)) return AskTerminal(err) ? IDYES : IDNO;
+        if (!options.yes && !options.no && isatty(STDIN_FILENO)) {
+            const bool yes = AskTerminal(err);
+            answeredNo = answeredNo || !yes;
+            return yes ? IDYES : IDNO;
+        }
         const bool yes = options.yes || (!options.no && !(flags & MB_DEFBUTTON2));
+        answeredNo = answeredNo || !yes;
         const int answer = yes ? IDYES : IDNO;
         err << "  -> " << (yes ? "yes" : "no") << (!options.yes && !options.no ? " (--yes or --no decides)" : "") << "\n";
         return answer;

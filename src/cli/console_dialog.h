@@ -11,8 +11,11 @@ public:
     TconsoleDialog(const TcliOptions& o, std::ostream& err);
     ~TconsoleDialog() override;
     int MessageBox(const std::string& text, const std::string& caption, int flags) override;
+    // Some question of this run was answered no.
+    bool AnsweredNo() const { return answeredNo; }
 
 private:
     const TcliOptions& options;
     std::ostream& err;
+    bool answeredNo = false;
 };

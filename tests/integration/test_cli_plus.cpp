@@ -113,6 +113,7 @@ TEST_F(CliPlus, ASetReadWrittenToAnotherUnitReadsBackByteForByte) {
     r = Run(Port() + "plus write " + a);
     EXPECT_EQ(r.code, 1) << "without --yes and without a terminal the question is answered no\n" << r.out;
     EXPECT_TRUE(Contains(r.out, "Es werden alle bestehende Sequenzen und alle Parameter gelöscht! Fortsetzen?")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "a question was answered no; nothing was changed")) << r.out;
     r = Run(Port() + "--yes plus write " + a);
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(Contains(r.out, "Parametersatz wurde erfolgreich transferiert")) << r.out;
