@@ -2,6 +2,7 @@
 // pseudo-terminal: the parameter part saved and loaded with its file bytes
 // checked, the questions and refusals that come before anything changes, and
 // the switched-output state around reads and writes.
+#include <cmath>
 #include <filesystem>
 
 #include "signal_sim.h"
@@ -322,4 +323,48 @@ TEST_F(PlusParaSet, TheWiringHintComesWhenTheSwitchedOutputStateChanges) {
             EXPECT_TRUE(m.empty());
         }
     }
+}
+
+// Online and offline work on the same files: a set read from the unit, loaded
+// offline and saved offline again keeps its parameter record byte for byte and
+// its signals (at the unit's rate, with the offline sequence IDs).
+TEST_F(PlusParaSet, ASetFromTheUnitLoadedAndSavedOfflineKeepsItsParametersAndSignals) {
+    json unit = Unit(5);
+    std::vector<int> wave(2344);
+    for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<int>(std::lround(8000 * std::sin(2 * M_PI * 440.0 * double(i) / RATE_GEN2)));
+    unit["dsp1"]["signals"] = json::array({json{{"index", 0}, {"id", 9}, {"type", 1}, {"active", 1}, {"gain", -20},
+                                                {"samples", wave.size()}, {"pause", 2344}, {"name", "Freigabe"},
+                                                {"wave", wave}}});
+    Start(2, unit);
+    const std::string online = File("online.px710p"), offline = File("offline.px710p");
+    ASSERT_TRUE(plus->SaveParameterSetTo(online, PARA_WHAT_ALL, false));
+    Stop();
+
+    Taudio_data slots;
+    Tpx710 px2;
+    Tpx710_plus other(px2.proto);
+    other.audio = &slots;
+    ASSERT_TRUE(other.LoadParameterSetFrom(online, PARA_WHAT_ALL, true));
+    ASSERT_TRUE(slots.slot[SIG_FS].Present());
+    EXPECT_EQ(slots.slot[SIG_FS].seq.name, "Freigabe");
+    EXPECT_EQ(slots.slot[SIG_FS].seq.gain, 18) << "-2 dB";
+    EXPECT_EQ(slots.slot[SIG_FS].seq.pause, 100);
+    ASSERT_TRUE(other.SaveParameterSetTo(offline, PARA_WHAT_ALL, true));
+
+    Tpara_set a, b;
+    ASSERT_TRUE(a.LoadFromFile(online));
+    ASSERT_TRUE(b.LoadFromFile(offline));
+    Bytes pa, pb;
+    ASSERT_TRUE(a.ReadRecord(PARA_REC_BLOCKS, 0, PLUS_IMAGE_SIZE, pa));
+    ASSERT_TRUE(b.ReadRecord(PARA_REC_BLOCKS, 0, PLUS_IMAGE_SIZE, pb));
+    EXPECT_EQ(pa, pb);
+    std::vector<int16_t> sa, sb;
+    ASSERT_TRUE(a.ReadSamples(9, sa));
+    ASSERT_TRUE(b.ReadSamples(OfflineSequenceId(SIG_FS), sb));
+    EXPECT_EQ(sa.size(), wave.size());
+    // Through the offline rate and back: the same length within a sample, the same shape.
+    ASSERT_NEAR(static_cast<double>(sb.size()), static_cast<double>(sa.size()), 1.0);
+    double diff = 0;
+    for (size_t i = 100; i < 2000; ++i) diff = std::max(diff, std::abs(double(sa[i]) - double(sb[i])));
+    EXPECT_LT(diff, 200) << "the signal came back distorted";
 }
