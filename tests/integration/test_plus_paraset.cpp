@@ -368,3 +368,17 @@ TEST_F(PlusParaSet, ASetFromTheUnitLoadedAndSavedOfflineKeepsItsParametersAndSig
     for (size_t i = 100; i < 2000; ++i) diff = std::max(diff, std::abs(double(sa[i]) - double(sb[i])));
     EXPECT_LT(diff, 200) << "the signal came back distorted";
 }
+
+// Another master holds the outputs: the load sends no block and no signal,
+// and says that the transfer failed.
+TEST_F(PlusParaSet, ALoadWhileAnotherMasterHoldsTheOutputsFailsAndSendsNothing) {
+    json unit = Unit(5);
+    unit["dsp1"]["foreignLock"] = {0, 1, 0, 0, 0, 0};
+    Start(2, unit);
+    const std::string path = MakeSet("locked.px710p", ProgramVersion());
+    EXPECT_FALSE(plus->LoadParameterSetFrom(path, PARA_WHAT_PARAMS, false));
+    EXPECT_TRUE(dialog.Said("Fehler beim Transfer des Parametersatzes !", "Fehler"));
+    const json dump = Stop();
+    EXPECT_EQ(Sent(dump, CMD_WRITE_PARA_BLOCK), 0u);
+    EXPECT_EQ(Sent(dump, CMD_STORE_PARA_BLOCKS), 0u);
+}

@@ -240,7 +240,11 @@ bool Tpx710_plus::LoadParameterSetFrom(const std::string& chosen, int what, bool
             failed = !WriteSignalsToDevice();
         }
     }
-    if (!offline && !dsp1.seq.SetOutputLock(false)) Log("Tpx710_plus.LoadParameterSet: the output lock could not be released");
+    // A unit left locked stays silent at the crossing: that is no success.
+    if (!offline && !dsp1.seq.SetOutputLock(false)) {
+        Log("Tpx710_plus.LoadParameterSet: the output lock could not be released");
+        failed = true;
+    }
     if (failed)
         ErrorBox(tr("Fehler beim Transfer des Parametersatzes !"));
     else
