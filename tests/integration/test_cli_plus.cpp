@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "cli_run.h"
 #include "sim_fixture.h"
 #include "test_support.h"
 #include "plus/u_para_set.h"
@@ -19,11 +20,6 @@ using nlohmann::json;
 namespace {
 
 constexpr int COM = 6;
-
-struct CliResult {
-    int code = -1;
-    std::string out;
-};
 
 bool Contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
@@ -56,20 +52,7 @@ json UnitWithSignals() {
 struct CliPlus : ::testing::Test {
     TempHome home;
 
-    CliResult Run(const std::string& args, bool login = true) const {
-        const std::string cmd = "XDG_DATA_HOME='" + home.Home() + "' " +
-                                (login ? "PTCONSOLE_PASSWORD=administrator " : "") + "'" PT_CLI "' " + args +
-                                " 2>&1 </dev/null";
-        CliResult r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        const int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
-    }
+    CliResult Run(const std::string& args, bool login = true) const { return RunCli(home.Home(), args, login); }
 
     std::string File(const std::string& name) const { return home.Home() + "/" + name; }
     std::unique_ptr<SimProcess> Sim(const json& state = json::object()) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli_run.h"
 #include "sim_fixture.h"
 #include "test_support.h"
 #include "audio/u_sigfile.h"
@@ -18,11 +19,6 @@ using nlohmann::json;
 namespace {
 
 constexpr int COM = 6;
-
-struct CliResult {
-    int code = -1;
-    std::string out;
-};
 
 struct CliSignals : ::testing::Test {
     TempHome home;
@@ -47,20 +43,7 @@ struct CliSignals : ::testing::Test {
         EXPECT_TRUE(SaveSigFile(t, sig, "01.35.05"));
     }
 
-    CliResult Run(const std::string& args, bool login = true) const {
-        const std::string cmd = "XDG_DATA_HOME='" + home.Home() + "' " +
-                                (login ? "PTCONSOLE_PASSWORD=administrator " : "") + "'" PT_CLI "' " + args +
-                                " 2>&1 </dev/null";
-        CliResult r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        const int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
-    }
+    CliResult Run(const std::string& args, bool login = true) const { return RunCli(home.Home(), args, login); }
 
     static std::string Port() { return "--port " + std::to_string(COM) + " "; }
 };

@@ -133,22 +133,26 @@ uint16_t Ms16(uint64_t samples) {
 }
 }  // namespace
 
+void MapDescriptor(const Tdesc2_fields& f, size_t index, Tsignal& s) {
+    s.seq.name = f.name;
+    s.seq.present = 1;
+    // The device keeps sample data only; a tone drawn here was synthesized before upload.
+    s.seq.typ = TYP_WAVE;
+    s.seq.samples = f.samples;
+    s.seq.length = Ms16(f.samples);
+    s.seq.pause = Ms16(f.pause);
+    s.seq.gain = GainTenthsToIndex(f.gain);
+    s.seq_id = f.id;
+    s.desc_index = static_cast<uint16_t>(index);
+}
+
 void MapDescriptors(const Tdesc2_table& table, Taudio_data& audio) {
     for (auto& s : audio.slot) s.seq.present = 0;
     for (size_t i = 0; i < table.size(); ++i) {
         const Tdesc2_fields f = DecodeDesc2(table[i]);
         if (f.type < 1 || f.type > SIGNAL_SLOTS || f.active != 1) continue;
         Tsignal& s = audio.slot[f.type - 1];
-        s.seq.name = f.name;
-        s.seq.present = 1;
-        // The device keeps sample data only; a tone drawn here was synthesized before upload.
-        s.seq.typ = TYP_WAVE;
-        s.seq.samples = f.samples;
-        s.seq.length = Ms16(f.samples);
-        s.seq.pause = Ms16(f.pause);
-        s.seq.gain = GainTenthsToIndex(f.gain);
-        s.seq_id = f.id;
-        s.desc_index = static_cast<uint16_t>(i);
+        MapDescriptor(f, i, s);
         s.from_device = true;
     }
 }

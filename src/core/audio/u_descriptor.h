@@ -77,6 +77,10 @@ uint8_t GainTenthsToIndex(int16_t tenths);
 // round(pause ms * 23438 / 1000), ties to even.
 uint32_t PauseMsToSamples2(uint16_t pause_ms);
 
+// The slot's properties from descriptor index of a table: name, present, wave
+// type, sample count, length and pause in ms, gain index, ID and index.
+// from_device and the samples stay as they are.
+void MapDescriptor(const Tdesc2_fields& f, size_t index, Tsignal& s);
 // After the table was read: clears the present flag of all five slots, then
 // fills slot type-1 from every descriptor of type 1..5 whose active flag is 1
 // (a later descriptor of the same type wins). The samples-loaded flags stay.

@@ -138,10 +138,6 @@ bool SlotSamples(const Tsignal& slot, std::vector<int16_t>& out) {
     return true;
 }
 
-uint16_t Ms16(uint64_t samples) {
-    return static_cast<uint16_t>(std::min<uint64_t>(SamplesToMs(samples, RATE_GEN2), UINT16_MAX));
-}
-
 }  // namespace
 
 std::string ParaSetSignalFault(Tpara_set& set) {
@@ -258,17 +254,11 @@ void Tpx710_plus::ApplySignalRecords() {
         std::vector<int16_t> record;
         if (!container.ReadSamples(f.id, record, SIGNAL_CAPACITY)) continue;
         Tsignal& s = audio->slot[f.type - 1u];
+        MapDescriptor(f, i, s);
         s.wave = ResampleLinear(record, RATE_GEN2, RATE_GEN1, SIGNAL_CAPACITY);
         s.samples_loaded = true;
+        // The slot counts its samples at the offline rate.
         s.seq.samples = static_cast<uint32_t>(s.wave.size());
-        s.seq.present = 1;
-        s.seq.typ = TYP_WAVE;
-        s.seq.name = f.name;
-        s.seq.length = Ms16(f.samples);
-        s.seq.pause = Ms16(f.pause);
-        s.seq.gain = GainTenthsToIndex(f.gain);
-        s.seq_id = f.id;
-        s.desc_index = static_cast<uint16_t>(i);
         s.from_device = false;
     }
 }
