@@ -26,3 +26,5 @@ int CmdSignals(const TcliOptions& o, std::ostream& out, std::ostream& err);
 // plus read FILE.px710p | write FILE.px710p [--what all|params|signals] | show
 // FILE.px710p|--unit: parameter sets of a PX710-PLUS; writing needs a login.
 int CmdPlus(const TcliOptions& o, std::ostream& out, std::ostream& err);
+// convert IN.pxg OUT.px710p: a PX710 configuration file as a PX710-PLUS parameter set (files only).
+int CmdConvert(const TcliOptions& o, std::ostream& out, std::ostream& err);

@@ -35,6 +35,7 @@ void Usage(std::ostream& out) {
            "              write FILE.px710p [--what ...]: a parameter set to the unit\n"
            "              show FILE.px710p|--unit: the parameter image by block and word, the\n"
            "              file's trailer and signals\n"
+           "  convert     IN.pxg OUT.px710p: a PX710 configuration file as a PX710-PLUS parameter set\n"
            "  signals     list [FILE.seq]: the five signal slots of the unit (or of the file)\n"
            "              download FILE.seq: every signal of the unit with its samples into the file\n"
            "              upload FILE.seq: every signal of the file to the unit (the old ones go)\n"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
         {"params", CmdParams},
         {"signals", CmdSignals},
         {"plus", CmdPlus},
+        {"convert", CmdConvert},
     };
     TcliOptions o;
     std::string command;

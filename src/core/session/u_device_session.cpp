@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "config/u_convert.h"
 #include "link/u_rs232.h"
 #include "plus/u_px710_plus.h"
 #include "session/u_offline_mode.h"
@@ -49,7 +50,16 @@ Tdevice_session::Tflow::~Tflow() {
 Tdevice_session::Tdevice_session()
     : px(std::make_unique<Tpx710>()),
       plus(std::make_unique<Tpx710_plus>(px->proto)),
-      job(std::make_unique<Tablauf>(*px, *plus)) {}
+      job(std::make_unique<Tablauf>(*px, *plus)) {
+    // A first-generation configuration file becomes a parameter set on a copy
+    // of the image as it is now: what the file does not set keeps its value.
+    plus->convertPxg = [p = plus.get()](const std::string& pxg, const std::string& px710p) {
+        std::string why;
+        if (ConvertConfiguration(pxg, px710p, p->para.Blocks, &why)) return true;
+        Log("Tpx710_plus.LoadParameterSet: " + pxg + " not converted: " + why);
+        return false;
+    };
+}
 
 Tdevice_session::~Tdevice_session() {
     EndJob();
