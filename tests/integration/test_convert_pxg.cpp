@@ -3,14 +3,12 @@
 // parameter store and signal memory; the command line converts it offline
 // and refuses files that are no configuration file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
+#include "cli_run.h"
 #include "sim_fixture.h"
 #include "test_support.h"
 #include "audio/u_sigfile.h"
@@ -48,27 +46,11 @@ std::string ConfigurationText() {
     return AssemblePxg(&params, &seq, t);
 }
 
-struct CliResult {
-    int code = -1;
-    std::string out;
-};
-
 struct ConvertPxg : ::testing::Test {
     TempHome home;
     std::string File(const std::string& name) const { return home.Home() + "/" + name; }
 
-    CliResult Run(const std::string& args) const {
-        const std::string cmd = "XDG_DATA_HOME='" + home.Home() + "' '" PT_CLI "' " + args + " 2>&1 </dev/null";
-        CliResult r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        const int status = pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
-    }
+    CliResult Run(const std::string& args) const { return RunCli(home.Home(), args, false); }
 };
 
 int16_t StoredWord(const json& dump, int block, int index) {
