@@ -130,3 +130,47 @@ TEST_F(ConvertPxg, TheCommandLineConvertsOfflineAndRefusesOtherFiles) {
     EXPECT_EQ(Run("convert " + pxg).code, 2);
     EXPECT_EQ(Run("convert").code, 2);
 }
+
+TEST_F(ConvertPxg, AFileThatCannotBeConvertedOrLacksAPartNeverReachesTheUnit) {
+    const std::string garbage = File("garbage.pxg"), paramsOnly = File("params.pxg");
+    ASSERT_TRUE(WriteFileAtomic(garbage, "Das ist keine Konfiguration.\r\n"));
+    ASSERT_TRUE(WriteFileAtomic(paramsOnly, "101,7,15,5,0,0,0,0,0,\r\n[END]\r\nSW_FW_MAIN=01.25.60\r\n"));
+    SimProcess sim({"--gen", "2"}, COM, home.Home());
+    ASSERT_TRUE(sim.Started());
+    struct Case {
+        std::string file;
+        int what;
+        const char* says;
+    } const cases[] = {
+        {garbage, PARA_WHAT_ALL, "Fehler beim Konvertieren ins neue Format"},
+        {paramsOnly, PARA_WHAT_ALL, "Die Datei enthält keine Sequenzen!"},
+        {paramsOnly, PARA_WHAT_SIGNALS, "Die Datei enthält keine Sequenzen!"},
+    };
+    {
+        Tdevice_session s;
+        Tpx710_plus& plus = s.Plus();
+        ASSERT_TRUE(plus.LoadDefaultBlocks());
+        ASSERT_TRUE(s.Px().Connect(COM, 0, true));
+        ASSERT_TRUE(s.Px().dsp.Identify());
+        ASSERT_TRUE(plus.dsp1.Identify());
+        plus.dsp1.Present = true;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file + " " + std::to_string(c.what));
+            ScriptedDialog dialog;
+            EXPECT_FALSE(plus.LoadParameterSetFrom(c.file, c.what, false));
+            bool said = false, asked = false;
+            for (const RecordedMessage& m : dialog.Messages()) {
+                said |= m.text.find(c.says) != std::string::npos;
+                asked |= m.caption == "Frage";
+            }
+            EXPECT_TRUE(said);
+            EXPECT_FALSE(asked) << "refused before any question";
+        }
+        s.Px().Disconnect();
+    }
+    const json dump = sim.StopAndDump();
+    for (int cmd : {37, 39, 45, 46, 56}) {
+        const std::string key = "bin:" + std::to_string(cmd);
+        EXPECT_FALSE(dump["received"].contains(key) && dump["received"][key].get<int>() > 0) << key;
+    }
+}
