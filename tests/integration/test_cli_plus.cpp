@@ -46,7 +46,10 @@ json UnitWithSignals() {
                        {"pause", 2344}, {"name", "Freigabe"}, {"wave", wave(700, 37)}});
     signals.push_back({{"index", 1}, {"id", 29}, {"type", 3}, {"active", 1}, {"gain", -30}, {"samples", 300},
                        {"pause", 0}, {"name", "Orientierung"}, {"wave", wave(300, 91)}});
-    return {{"dsp1", {{"signals", signals}}}};
+    // Block 1 with levels 45 and 75 dB (words 10, 11), the other blocks as a fresh unit has them.
+    std::vector<int> block1(56, 0);
+    block1[18] = 450 & 0xFF, block1[19] = 450 >> 8, block1[20] = 750 & 0xFF, block1[21] = 750 >> 8;
+    return {{"dsp1", {{"signals", signals}, {"parameterBlocks", {{"stored", json::array({block1})}}}}}};
 }
 
 struct CliPlus : ::testing::Test {
@@ -103,8 +106,14 @@ TEST_F(CliPlus, ASetReadWrittenToAnotherUnitReadsBackByteForByte) {
     r = Run(Port() + "plus read " + b, false);
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(Bytes(b), Bytes(a));
+    // The unit holds the set now: writing it again changes nothing on the unit.
+    r = Run(Port() + "--yes plus write " + a);
+    ASSERT_EQ(r.code, 0) << r.out;
     const json dump = sim->StopAndDump();
-    EXPECT_EQ(Received(dump, 45), 1u) << "the table was cleared once, by the write";
+    EXPECT_EQ(Received(dump, 45), 1u) << "the table was cleared once, by the first write";
+    EXPECT_EQ(Received(dump, 46), 1u);
+    EXPECT_EQ(Received(dump, 28), 16u) << "1000 samples in blocks of 64, once";
+    EXPECT_EQ(Received(dump, 39), 1u) << "the blocks were stored once";
     EXPECT_EQ(dump["dsp1"]["outputLock"].get<std::vector<int>>(), std::vector<int>(6, 0)) << "the lock is released";
 }
 
@@ -146,6 +155,6 @@ TEST_F(CliPlus, ShowListsTheImageTheTrailerAndTheSignals) {
     EXPECT_TRUE(Contains(r.out, "samples complete")) << r.out;
     r = Run(Port() + "plus show --unit", false);
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_TRUE(Contains(r.out, "block 14")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "1/10\t450\tminimum level (dB)\t45\n")) << r.out;
     EXPECT_EQ(Run("plus show", false).code, 2);
 }

@@ -67,12 +67,17 @@ bool UnitHoldsSignals(Tseq& seq, Tpara_set& set) {
     for (size_t i = 0; i < seq.table.size(); ++i)
         if (!std::equal(seq.table[i].begin(), seq.table[i].end(), table.begin() + static_cast<long>(i * DESC2_SIZE)))
             return false;
+    uint64_t total = 0;
+    for (const Tdesc2& d : seq.table)
+        if (const Tdesc2_fields f = DecodeDesc2(d); f.type != 0) total += f.samples;
+    Tseq_total_progress progress(tr("lese Samples..."), total);
     for (const Tdesc2& d : seq.table) {
         const Tdesc2_fields f = DecodeDesc2(d);
         if (f.type == 0) continue;
         std::vector<int16_t> mine, theirs;
         if (f.samples > SIGNAL_CAPACITY || !set.ReadSamples(f.id, mine) || mine.size() != f.samples ||
-            !seq.ReadSamples(f.id, f.samples, theirs, PARA_SET_SAMPLE_BLOCK) || theirs != mine)
+            seq.ReadBlocks(f.id, f.samples, PARA_SET_SAMPLE_BLOCK, theirs, progress) != Tseq_transfer::done ||
+            theirs != mine)
             return false;
     }
     return true;
