@@ -6,6 +6,8 @@
 // --offline: read saves the offline data (the delivered default set), write
 // loads the file into the offline data with every check and question, and
 // nothing reaches a unit.
+#include <cctype>
+#include <filesystem>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -25,7 +27,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: ptconsole-cli [--port N] [--offline] plus read FILE.px710p [--what all|params|signals]\n"
-    "       ptconsole-cli [--port N] [--offline] [--yes|--no] plus write FILE.px710p [--what all|params|signals]\n"
+    "       ptconsole-cli [--port N] [--offline] [--yes|--no] plus write FILE.px710p|FILE.pxg [--what all|params|signals]\n"
     "       ptconsole-cli [--port N] plus show FILE.px710p|--unit\n";
 
 struct Targs {
@@ -119,19 +121,35 @@ int Read(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream& 
     return 0;
 }
 
+bool IsPxg(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".pxg";
+}
+
 int Write(const TcliOptions& o, const Targs& a, std::ostream& out, std::ostream& err) {
-    // The file is checked before the login, and the unit is touched last.
+    Tdevice_session s;
+    Tpx710_plus& plus = s.Plus();
+    if (int rc = LoadDefaults(plus, a, err)) return rc;
+    // The file is checked before the login, and the unit is touched last. A
+    // first-generation configuration is checked as the set it converts into
+    // (the write converts it again, onto the image it then holds).
+    std::string checkedFile = a.file;
+    if (IsPxg(a.file)) {
+        checkedFile = Tpx710_plus::TempSetPath();
+        if (!plus.convertPxg || !plus.convertPxg(a.file, checkedFile)) {
+            err << Prefix(a) << a.file << " could not be converted into a parameter set; nothing was changed\n";
+            return 1;
+        }
+    }
     Tpara_set checked;
     std::string why;
-    if (!CheckParameterSetFile(a.file, a.what, checked, why)) {
+    if (!CheckParameterSetFile(checkedFile, a.what, checked, why)) {
         err << Prefix(a) << a.file << " is not a usable parameter set: " << why << "; nothing was changed\n";
         return 1;
     }
     if (!o.offline)
         if (int rc = RequireLogin(err, Prefix(a), "writing", "nothing was written")) return rc;
-    Tdevice_session s;
-    Tpx710_plus& plus = s.Plus();
-    if (int rc = LoadDefaults(plus, a, err)) return rc;
     const auto flow = s.Begin("plus write");
     if (!o.offline)
         if (int rc = ConnectPlus(o, s, flow, a, err)) return rc;

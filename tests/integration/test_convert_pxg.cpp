@@ -174,3 +174,24 @@ TEST_F(ConvertPxg, AFileThatCannotBeConvertedOrLacksAPartNeverReachesTheUnit) {
         EXPECT_FALSE(dump["received"].contains(key) && dump["received"][key].get<int>() > 0) << key;
     }
 }
+
+// The command line writes a configuration file to a PLUS as the window does:
+// converted, checked before the login, transferred after the question.
+TEST_F(ConvertPxg, PlusWriteOfAConfigurationFileReachesTheUnit) {
+    const std::string pxg = File("old.pxg"), garbage = File("garbage.pxg");
+    ASSERT_TRUE(WriteFileAtomic(pxg, ConfigurationText()));
+    ASSERT_TRUE(WriteFileAtomic(garbage, "no configuration\n"));
+    SimProcess sim({"--gen", "2"}, COM, home.Home());
+    ASSERT_TRUE(sim.Started());
+    const std::string port = "--port " + std::to_string(COM) + " ";
+    CliResult r = RunCli(home.Home(), port + "--yes plus write " + garbage, true);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("could not be converted into a parameter set; nothing was changed"), std::string::npos) << r.out;
+    r = RunCli(home.Home(), port + "--yes plus write " + pxg, true);
+    ASSERT_EQ(r.code, 0) << r.out;
+    const json dump = sim.StopAndDump();
+    EXPECT_EQ(StoredWord(dump, 1, 14), 5);
+    EXPECT_EQ(StoredWord(dump, 1, 10), 400);
+    ASSERT_EQ(dump["dsp1"]["signals"].size(), 1u);
+    EXPECT_EQ(dump["dsp1"]["signals"][0]["wave"].size(), 2344u);
+}
