@@ -112,7 +112,10 @@ Tanswers Tparam_unit::WriteController(const std::vector<uint8_t>& in) {
     const uint8_t before = item.value.empty() ? 0 : item.value[0];
     item.value.assign(in.begin() + WRITE_HEAD, in.begin() + static_cast<std::ptrdiff_t>(WRITE_HEAD + n));
     item.rights = in[2] & 0x0F;
-    if (it->first == std::make_pair(STATUS_GROUP, ITEM_MAINTENANCE)) CountMaintenance(before, item.value[0]);
+    if (it->first == std::make_pair(STATUS_GROUP, ITEM_MAINTENANCE)) {
+        CountMaintenance(before, item.value[0]);
+        p.maintenanceHistory.push_back({item.value[0] == 0, st.counters.received});
+    }
     Record(false, in, n, true, "");
     return {Tanswer::Ascii("ca", CMD_WRITE, {ACCEPTED})};
 }

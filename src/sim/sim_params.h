@@ -28,12 +28,21 @@ struct Twrite_record {
     std::string refusal;            // "access", "unknown" or "lowering" when refused
 };
 
+// One accepted write of the maintenance switch 108/1, with what the unit had
+// received up to and with it (the counters' keys: "bin:13", "ac:2" ...), so
+// that a test sees which frames came while the switch was set.
+struct Tmaintenance_step {
+    bool on = false;
+    std::map<std::string, uint64_t> received;
+};
+
 struct Tparams_state {
     Tparam_store lic;
     Tparam_store dsp;
     int accessLevel = -1;           // last level of command 18; -1: none transmitted
     uint64_t maintenanceOn = 0;     // 108/1 went from 1 to 0
     uint64_t maintenanceOff = 0;    // and back
+    std::vector<Tmaintenance_step> maintenanceHistory;  // every set and release, in order
     uint64_t commits = 0;           // accepted commit commands
     uint64_t dspStores = 0;         // DSP command 37
     std::vector<Twrite_record> writes;

@@ -121,12 +121,35 @@ bool Counter(const json& j, const char* key, uint64_t& out, std::string& error) 
     return true;
 }
 
+bool HistoryFromJson(const json& j, std::vector<Tmaintenance_step>& out) {
+    if (!j.is_array()) return false;
+    std::vector<Tmaintenance_step> steps;
+    for (const json& e : j) {
+        if (!e.is_object() || !e.contains("on") || !e["on"].is_boolean()) return false;
+        Tmaintenance_step step;
+        step.on = e["on"].get<bool>();
+        if (e.contains("received")) {
+            if (!e["received"].is_object()) return false;
+            for (const auto& [key, count] : e["received"].items()) {
+                int64_t n = 0;
+                if (!Integer(count, 0, std::numeric_limits<int64_t>::max(), n)) return false;
+                step.received[key] = static_cast<uint64_t>(n);
+            }
+        }
+        steps.push_back(std::move(step));
+    }
+    out = std::move(steps);
+    return true;
+}
+
 bool CountersFromJson(const json& j, Tparams_state& p, std::string& error) {
     if (j.contains("maintenance")) {
         const json& m = j["maintenance"];
         if (!m.is_object()) return Fail(error, "maintenance: object expected");
         if (!Counter(m, "on", p.maintenanceOn, error) || !Counter(m, "off", p.maintenanceOff, error))
             return Fail(error, "maintenance." + error);
+        if (m.contains("history") && !HistoryFromJson(m["history"], p.maintenanceHistory))
+            return Fail(error, "maintenance.history: [{\"on\": bool, \"received\": {key: count}}] expected");
     }
     if (!Counter(j, "commits", p.commits, error) || !Counter(j, "dspStores", p.dspStores, error)) return false;
     if (j.contains("accessLevel")) {
@@ -151,7 +174,10 @@ bool CountersFromJson(const json& j, Tparams_state& p, std::string& error) {
 void ParamsToJson(const Tparams_state& p, json& j) {
     j["params"] = {{"lic", StoreJson(p.lic)}, {"dsp", StoreJson(p.dsp)}};
     j["accessLevel"] = p.accessLevel;
-    j["maintenance"] = {{"on", p.maintenanceOn}, {"off", p.maintenanceOff}};
+    json history = json::array();
+    for (const Tmaintenance_step& step : p.maintenanceHistory)
+        history.push_back({{"on", step.on}, {"received", step.received}});
+    j["maintenance"] = {{"on", p.maintenanceOn}, {"off", p.maintenanceOff}, {"history", history}};
     j["commits"] = p.commits;
     j["dspStores"] = p.dspStores;
     j["writes"] = json::array();
