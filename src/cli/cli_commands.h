@@ -26,5 +26,7 @@ int CmdSignals(const TcliOptions& o, std::ostream& out, std::ostream& err);
 // plus read FILE.px710p | write FILE.px710p [--what all|params|signals] | show
 // FILE.px710p|--unit: parameter sets of a PX710-PLUS; writing needs a login.
 int CmdPlus(const TcliOptions& o, std::ostream& out, std::ostream& err);
+// config read FILE.pxg | write FILE.pxg [--kind all|params|tones] | show FILE.pxg: PX710 configuration files; both transfers need a login.
+int CmdConfig(const TcliOptions& o, std::ostream& out, std::ostream& err);
 // convert IN.pxg OUT.px710p: a PX710 configuration file as a PX710-PLUS parameter set (files only).
 int CmdConvert(const TcliOptions& o, std::ostream& out, std::ostream& err);

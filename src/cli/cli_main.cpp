@@ -35,6 +35,9 @@ void Usage(std::ostream& out) {
            "              write FILE.px710p [--what ...]: a parameter set to the unit\n"
            "              show FILE.px710p|--unit: the parameter image by block and word, the\n"
            "              file's trailer and signals\n"
+           "  config      read FILE.pxg [--kind all|params|tones]: the set-up of a PX710 into a file\n"
+           "              (--offline [--params FROM.px] [--seq FROM.seq]: from the offline data)\n"
+           "              write FILE.pxg [--kind ...]: a configuration file to the unit; show FILE.pxg\n"
            "  convert     IN.pxg OUT.px710p: a PX710 configuration file as a PX710-PLUS parameter set\n"
            "  signals     list [FILE.seq]: the five signal slots of the unit (or of the file)\n"
            "              download FILE.seq: every signal of the unit with its samples into the file\n"
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
         {"signals", CmdSignals},
         {"plus", CmdPlus},
         {"convert", CmdConvert},
+        {"config", CmdConfig},
     };
     TcliOptions o;
     std::string command;

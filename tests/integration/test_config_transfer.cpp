@@ -1,0 +1,271 @@
+// The configuration transfer of a PX710 against the simulator: a cancel in a
+// device phase, a file without signal part, the lowering refusal, and the
+// command line's round trip unit -> ".pxg" -> fresh unit for each kind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "audio/u_audio_data.h"
+#include "audio/u_sigfile.h"
+#include "cli_run.h"
+#include "config/u_pxg.h"
+#include "session/u_config_transfer.h"
+#include "session/u_seq_manager.h"
+#include "shell/u_access.h"
+#include "shell/u_inifile.h"
+#include "signal_sim.h"
+
+using nlohmann::json;
+
+namespace {
+
+// The switch history of a dump: set first, released last, frames of every
+// listed command counted while it was set, and none after the last release.
+void ExpectMaintenanceAround(const json& dump, const std::vector<std::string>& phaseKeys) {
+    const json& h = dump["maintenance"]["history"];
+    ASSERT_FALSE(h.empty()) << "the switch was never set";
+    EXPECT_TRUE(h.front()["on"].get<bool>());
+    EXPECT_FALSE(h.back()["on"].get<bool>()) << "the switch was left set";
+    for (const std::string& key : phaseKeys) {
+        const uint64_t atSet = h.front()["received"].value(key, uint64_t{0});
+        const uint64_t atRelease = h.back()["received"].value(key, uint64_t{0});
+        EXPECT_LT(atSet, atRelease) << "no " << key << " came while the switch was set";
+        EXPECT_EQ(atRelease, dump["received"].value(key, uint64_t{0})) << key << " came after the switch was released";
+    }
+}
+
+class ConfigTransfer : public SignalSim {
+protected:
+    void SetUp() override {
+        savedLevel = Access().Level;
+        savedCode = Access().Code;
+        Access().Level = 3;
+        Access().Code = "administrator";
+    }
+    void TearDown() override {
+        Access().Level = savedLevel;
+        Access().Code = savedCode;
+    }
+
+    // Stores a wave of n samples as signal slot i on the unit.
+    void StoreWave(int i, size_t n, const std::string& name) {
+        Tsignal& s = audio.slot[static_cast<size_t>(i)];
+        s.seq_no = static_cast<uint8_t>(i);
+        s.seq.present = 1;
+        s.seq.typ = TYP_WAVE;
+        s.seq.name = name;
+        s.seq.samples = static_cast<uint32_t>(n);
+        s.seq.gain = GAIN_ZERO;
+        s.seq.pause = 100;
+        s.wave = Ramp(n, 100 * i);
+        ASSERT_TRUE(manager.TransmitSlot(s));
+    }
+
+    std::string ReadFile(const std::string& path) {
+        std::string text;
+        EXPECT_TRUE(ReadWholeFile(path, text));
+        return text;
+    }
+
+    Taudio_data audio;
+    Tseq_manager manager{*px, *plus, audio, work};
+    std::string parts = home.Home() + "/parts/";
+    Tconfig_transfer transfer{*px, manager, audio, parts};
+    std::string file = home.Home() + "/unit.pxg";
+    uint8_t savedLevel = 0;
+    std::string savedCode;
+};
+
+TEST_F(ConfigTransfer, CancelledDownloadLeavesFileAndReleasesSwitch) {
+    Start(1);
+    StoreWave(SIG_QT, 4000, "Quitt");
+    ASSERT_TRUE(WriteFileAtomic(file, "the earlier file\r\n"));
+    // The download reads 100 blocks; the cancel comes during them.
+    dialog.cancelAfter = dialog.moves + 20;
+    EXPECT_FALSE(transfer.read_config(file, Tconfig_kind::All));
+    EXPECT_TRUE(dialog.Said("Einlesen wurde abbgebrochen.", "Hinweis"));
+    EXPECT_FALSE(dialog.Said("Daten wurden erfolgreich ausgelesen und in der Datei gespeichert.", "Hinweis"));
+    EXPECT_EQ(ReadFile(file), "the earlier file\r\n");
+    const json dump = Stop();
+    ExpectMaintenanceAround(dump, {"bin:14", "bin:21"});
+}
+
+TEST_F(ConfigTransfer, CancelledUploadReleasesSwitch) {
+    Start(1);
+    StoreWave(SIG_FS, 3000, "Frei");
+    ASSERT_TRUE(transfer.ReadToFile(file, false, Tconfig_kind::Tones));
+    const std::string before = ReadFile(file);
+    dialog.cancelAfter = dialog.moves + 5;
+    EXPECT_FALSE(transfer.WriteConfig(file, Tconfig_kind::Tones));
+    EXPECT_FALSE(dialog.Said("Daten wurden erfolgreich zum Gerät transferiert.", "Hinweis"));
+    EXPECT_FALSE(dialog.Said("Fehler beim Schreiben der Sequenzen.", "Hinweis")) << "a cancel ends silently";
+    EXPECT_EQ(ReadFile(file), before);
+    const json dump = Stop();
+    ExpectMaintenanceAround(dump, {"bin:12", "bin:23"});
+}
+
+TEST_F(ConfigTransfer, FileWithoutSignalPartLeavesUnitSignals) {
+    Start(1);
+    StoreWave(SIG_OS, 2000, "Orient");
+    ASSERT_TRUE(transfer.ReadToFile(file, false, Tconfig_kind::Params));
+    ASSERT_EQ(ReadFile(file).find(PXG_SEQUENCE_MARK), std::string::npos);
+    EXPECT_FALSE(transfer.WriteConfig(file, Tconfig_kind::All));
+    EXPECT_TRUE(dialog.Said("Die Datei enthält keine Audio-Sequenzen. Die bestehenden Sequenzen bleiben erhalten.",
+                            "Hinweis"));
+    const json dump = Stop();
+    EXPECT_EQ(Received(dump, "bin:23"), 0u) << "no signal was deleted";
+    EXPECT_EQ(dump["dsp"]["signals"][SIG_OS]["name"], "Orient");
+    EXPECT_EQ(dump["dsp"]["signals"][SIG_OS]["samples"], 2000);
+    EXPECT_GT(Received(dump, "bc:17") + Received(dump, "ac:2"), 0u) << "the parameters still went";
+    ExpectMaintenanceAround(dump, {"bc:17"});
+}
+
+TEST_F(ConfigTransfer, RefusedFilesChangeNothing) {
+    Start(1);
+    StoreWave(SIG_SS, 1000, "Sonder");
+    const std::string garbage = home.Home() + "/garbage.pxg";
+    ASSERT_TRUE(WriteFileAtomic(garbage, "this is no configuration\r\n"));
+    const uint64_t moves = static_cast<uint64_t>(dialog.moves);
+    EXPECT_FALSE(transfer.WriteConfig(garbage, Tconfig_kind::All));
+    EXPECT_TRUE(dialog.Said("Die Datei ist keine gültige Konfigurationsdatei. Es wurde nichts verändert.", "Hinweis"));
+    EXPECT_EQ(static_cast<uint64_t>(dialog.moves), moves);
+    const json dump = Stop();
+    EXPECT_EQ(Received(dump, "bin:23"), 0u);
+    EXPECT_EQ(Received(dump, "bc:17"), 0u);
+    EXPECT_EQ(dump["dsp"]["signals"][SIG_SS]["name"], "Sonder");
+}
+
+TEST_F(ConfigTransfer, LoweringRefusesTheWrite) {
+    Start(1, json::object(), {"--lowering", "--main-version", "01.25.01a"});
+    ASSERT_TRUE(transfer.ReadToFile(file, false, Tconfig_kind::All));
+    ASSERT_TRUE(px->lic.UpdateLoweringInfo());
+    EXPECT_FALSE(transfer.write(file, true, Tconfig_kind::All));
+    EXPECT_TRUE(dialog.Said("Nachtabsenkung aktiv! Konfiguration kann nicht geschrieben werden.", "Hinweis"));
+    const json dump = Stop();
+    EXPECT_EQ(Received(dump, "bin:23"), 0u);
+    EXPECT_EQ(Received(dump, "bc:17"), 0u);
+    EXPECT_EQ(Received(dump, "ac:2"), 0u);
+}
+
+TEST_F(ConfigTransfer, OfflineImportTakesOnlyTheChosenPart) {
+    // No unit: the file goes into the catalogues and the slots.
+    Taudio_data one;
+    Tsignal& s = one.slot[SIG_QT];
+    s.seq.present = 1;
+    s.seq.typ = TYP_WAVE;
+    s.seq.name = "Quitt";
+    s.seq.samples = 400;
+    s.seq.gain = GAIN_ZERO;
+    s.wave = Ramp(400);
+    s.samples_loaded = true;
+    const std::string seq = home.Home() + "/one.seq";
+    ASSERT_TRUE(SaveSeqFile(one, seq));
+    const std::string params = "101,11,15,3,0,0,0,0,0,\r\n", tones = ReadFile(seq);
+    ASSERT_TRUE(WriteFileAtomic(file, AssemblePxg(&params, &tones, Tpxg_trailer{})));
+    const int slot = px->lic.para.FindGroup(101);
+    const Tpara_item* item = px->lic.para.Item(slot, 11);
+    ASSERT_NE(item, nullptr);
+
+    EXPECT_TRUE(transfer.write(file, true, Tconfig_kind::Tones));
+    EXPECT_TRUE(dialog.Said("Daten wurden erfolgreich importiert.", "Hinweis"));
+    EXPECT_EQ(audio.slot[SIG_QT].seq.name, "Quitt");
+    EXPECT_EQ(audio.slot[SIG_QT].wave, Ramp(400));
+    EXPECT_FALSE(item->valid) << "tones only leaves the catalogues alone";
+
+    audio.Clear();
+    EXPECT_TRUE(transfer.write(file, true, Tconfig_kind::Params));
+    EXPECT_TRUE(item->valid);
+    EXPECT_EQ(item->value[0], 3);
+    EXPECT_FALSE(audio.slot[SIG_QT].Present()) << "parameters only leave the slots alone";
+}
+
+// ---------------------------------------------------------------- command line
+
+struct KindCase {
+    const char* kind;
+    bool params;
+    bool tones;
+};
+
+class CliConfigRoundTrip : public ::testing::TestWithParam<KindCase> {
+protected:
+    TempHome home;
+    CliResult Run(int com, const std::string& args) const {
+        return RunCli(home.Home(), "--port " + std::to_string(com) + " --yes " + args, true);
+    }
+};
+
+// Values of the source unit that a fresh one does not have.
+json SourceState() {
+    return json::parse(R"({"params": {"lic": {"101/11": {"value": [3]}},
+                                      "dsp": {"1/5": {"value": [17]}}}})");
+}
+
+TEST_P(CliConfigRoundTrip, UnitToFileToFreshUnit) {
+    const KindCase c = GetParam();
+    const std::string state = home.Home() + "/source.json", wav = home.Home() + "/klang.wav";
+    std::ofstream(state) << SourceState().dump();
+    const std::string file = home.Home() + "/set.pxg";
+    json source, target;
+    {
+        SimProcess sim({"--gen", "1", "--state", state}, 6, home.Home());
+        ASSERT_TRUE(sim.Started());
+        // A wave signal through the signals command, so the unit holds samples.
+        const std::string seq = home.Home() + "/one.seq";
+        Taudio_data one;
+        Tsignal& s = one.slot[SIG_QT];
+        s.seq.present = 1;
+        s.seq.typ = TYP_WAVE;
+        s.seq.name = "Quitt";
+        s.seq.samples = 900;
+        s.seq.gain = GAIN_ZERO;
+        s.wave = Ramp(900);
+        s.samples_loaded = true;
+        ASSERT_TRUE(SaveSeqFile(one, seq));
+        CliResult r = Run(6, "signals upload " + seq);
+        ASSERT_EQ(r.code, 0) << r.out;
+        r = Run(6, std::string("config read ") + file + " --kind " + c.kind);
+        ASSERT_EQ(r.code, 0) << r.out;
+        source = sim.StopAndDump();
+    }
+    {
+        SimProcess sim({"--gen", "1"}, 7, home.Home());
+        ASSERT_TRUE(sim.Started());
+        CliResult r = Run(7, std::string("config write ") + file + " --kind " + c.kind);
+        ASSERT_EQ(r.code, 0) << r.out;
+        target = sim.StopAndDump();
+    }
+    // The dump lists the items whose values differ from the definitions' start values.
+    const json want = SourceState()["params"];
+    auto value = [&](const char* side, const char* key) {
+        const json& store = target["params"][side];
+        return store.contains(key) ? store[key]["value"] : json();
+    };
+    EXPECT_EQ(value("lic", "101/11") == want["lic"]["101/11"]["value"], c.params) << value("lic", "101/11");
+    EXPECT_EQ(value("dsp", "1/5") == want["dsp"]["1/5"]["value"], c.params) << value("dsp", "1/5");
+    const json& qs = source["dsp"]["signals"][SIG_QT];
+    const json& qt = target["dsp"]["signals"][SIG_QT];
+    if (c.tones) {
+        EXPECT_EQ(qt["name"], qs["name"]);
+        EXPECT_EQ(qt["samples"], 900);
+        EXPECT_EQ(qt["wave"], qs["wave"]);
+    } else {
+        EXPECT_FALSE(qt.is_object() && qt.value("name", std::string()) == "Quitt");
+    }
+    std::vector<std::string> phases;
+    if (c.tones) phases.insert(phases.end(), {"bin:12", "bin:13", "bin:23"});
+    if (c.params) phases.insert(phases.end(), {"bc:17", "ac:2"});
+    ExpectMaintenanceAround(target, phases);
+    // The source had the switch set for the signal upload before; its last release follows every read.
+    EXPECT_FALSE(source["maintenance"]["history"].back()["on"].get<bool>());
+    EXPECT_EQ(source["maintenance"]["history"].back()["received"].value("bin:14", uint64_t{0}),
+              source["received"].value("bin:14", uint64_t{0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CliConfigRoundTrip,
+                         ::testing::Values(KindCase{"all", true, true}, KindCase{"params", true, false},
+                                           KindCase{"tones", false, true}),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+}  // namespace
