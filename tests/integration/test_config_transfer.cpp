@@ -148,6 +148,24 @@ TEST_F(ConfigTransfer, LoweringRefusesTheWrite) {
     EXPECT_EQ(Received(dump, "ac:2"), 0u);
 }
 
+TEST_F(ConfigTransfer, FirmwareUpdateFormRestoresEverything) {
+    Start(1);
+    StoreWave(SIG_FS, 500, "Frei");
+    ASSERT_TRUE(transfer.ReadToFile(file, false, Tconfig_kind::All));
+    LogCapture log;
+    EXPECT_TRUE(transfer.WriteForFirmwareUpdate(file, true));
+    EXPECT_TRUE(dialog.Said("Daten wurden erfolgreich zum Gerät transferiert.", "Hinweis"));
+    for (int i = 0; i < SIGNAL_SLOTS; ++i)
+        EXPECT_TRUE(log.Contains("Tconfig_form.write: deleting signal " + std::to_string(i))) << i;
+    EXPECT_TRUE(log.Contains("Tconfig_form.write: uploading signal 0"));
+    EXPECT_EQ(log.CountPrefix("Tconfig_form.write: uploading signal "), 1) << "only the slot that holds a signal";
+    EXPECT_TRUE(log.Contains("Tconfig_form.write: TransmitParameters(True): error: False"));
+    const json dump = Stop();
+    EXPECT_EQ(dump["dsp"]["signals"][SIG_FS]["name"], "Frei");
+    const std::vector<int16_t> ramp = Ramp(500, 100 * SIG_FS);  // as StoreWave made it
+    EXPECT_EQ(dump["dsp"]["signals"][SIG_FS]["wave"].get<std::vector<int>>(), std::vector<int>(ramp.begin(), ramp.end()));
+}
+
 TEST_F(ConfigTransfer, OfflineImportTakesOnlyTheChosenPart) {
     // No unit: the file goes into the catalogues and the slots.
     Taudio_data one;
