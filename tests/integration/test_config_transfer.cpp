@@ -245,6 +245,14 @@ TEST_P(CliConfigRoundTrip, UnitToFileToFreshUnit) {
         ASSERT_EQ(r.code, 0) << r.out;
         r = Run(6, std::string("config read ") + file + " --kind " + c.kind);
         ASSERT_EQ(r.code, 0) << r.out;
+        // show needs neither the unit nor a login.
+        const CliResult shown = RunCli(home.Home(), "config show " + file, false);
+        ASSERT_EQ(shown.code, 0) << shown.out;
+        EXPECT_EQ(shown.out.find("page 1: ") != std::string::npos, c.params) << shown.out;
+        const size_t signals = shown.out.find("signals:\n");
+        ASSERT_NE(signals, std::string::npos) << shown.out;
+        EXPECT_EQ(shown.out.find(" Quitt ", signals) != std::string::npos, c.tones) << shown.out;
+        EXPECT_NE(shown.out.find("  SW_FW_MAIN=01.35.05"), std::string::npos) << shown.out;
         source = sim.StopAndDump();
     }
     {
