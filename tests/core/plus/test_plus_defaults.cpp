@@ -59,6 +59,8 @@ uint16_t Word(const Bytes& image, int block, int index) {
 
 // The delivered file as the container reads it.
 struct DeliveredSet : ::testing::Test {
+    // The device objects some tests build read and write the settings of this home.
+    TempHome home;
     Tpara_set set;
     Bytes image;
     void SetUp() override {

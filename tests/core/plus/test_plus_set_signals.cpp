@@ -37,6 +37,8 @@ void FillSlot(Tsignal& s, int k, size_t n) {
 }
 
 struct SetSignals : ::testing::Test {
+    // First: the device objects read and write the settings of this home.
+    TempHome home;
     ScriptedDialog dialog;
     Tpx710 px;
     Tpx710_plus plus{px.proto};
