@@ -90,3 +90,20 @@ private:
     Tpara& Catalogue(bool is_dsp) { return is_dsp ? dsp.para : lic.para; }
     const Tpara& Catalogue(bool is_dsp) const { return is_dsp ? dsp.para : lic.para; }
 };
+
+// The controller is in maintenance for the guard's lifetime and leaves it on
+// every way out; with on false (nobody to switch) nothing is sent.
+class Tmaintenance {
+public:
+    Tmaintenance(Tpx710& px, bool on) : px(on ? &px : nullptr) {
+        if (this->px) this->px->lic.SetMaintenance(true);
+    }
+    ~Tmaintenance() {
+        if (px) px->lic.SetMaintenance(false);
+    }
+    Tmaintenance(const Tmaintenance&) = delete;
+    Tmaintenance& operator=(const Tmaintenance&) = delete;
+
+private:
+    Tpx710* px;
+};

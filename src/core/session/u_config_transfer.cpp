@@ -27,24 +27,6 @@ void Notice(const std::string& text) { ShowMessageBox(text, tr("Hinweis"), MB_OK
 
 bool Ask(const std::string& text) { return ShowMessageBox(text, tr("Frage"), MB_YESNO | MB_ICONQUESTION) == IDYES; }
 
-// The controller is in maintenance for the length of a transfer from the
-// menu, and leaves it on every way out. Only a controller that answers is
-// switched (nobody else could take the command).
-class Tmaintenance {
-public:
-    explicit Tmaintenance(Tpx710& px) : px(px.lic.connected ? &px : nullptr) {
-        if (this->px) this->px->lic.SetMaintenance(true);
-    }
-    ~Tmaintenance() {
-        if (px) px->lic.SetMaintenance(false);
-    }
-    Tmaintenance(const Tmaintenance&) = delete;
-    Tmaintenance& operator=(const Tmaintenance&) = delete;
-
-private:
-    Tpx710* px;
-};
-
 // The progress window stays hidden while a device phase runs; the bar of the
 // configuration window shows its progress.
 class Tsuppress {
@@ -153,7 +135,8 @@ bool Tconfig_transfer::read_config(const std::string& file, Tconfig_kind kind) {
     Setting().LastConfigFile = file;
     Setting().Save();
     Log("Tmain_form.read_config: filename: " + file);
-    Tmaintenance maintenance(px);
+    // Only a controller that answers is switched.
+    Tmaintenance maintenance(px, px.lic.connected);
     WaitWithEvents(std::chrono::milliseconds(500));
     return ReadToFile(file, true, kind);
 }
@@ -322,6 +305,7 @@ bool Tconfig_transfer::WriteConfig(const std::string& file, Tconfig_kind kind) {
     Setting().LastConfigFile = file;
     Setting().Save();
     Log("Tmain_form.WriteConfig: filename: " + file);
-    Tmaintenance maintenance(px);
+    // Only a controller that answers is switched.
+    Tmaintenance maintenance(px, px.lic.connected);
     return write(file, true, kind);
 }

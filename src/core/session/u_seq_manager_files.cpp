@@ -34,22 +34,6 @@ int DefaultWavePause(bool plus, int slot) {
     return slot <= SIG_FSB ? 250 : slot == SIG_OS ? 780 : 100;
 }
 
-// The controller is in maintenance while first-generation signals change.
-class Tmaintenance {
-public:
-    Tmaintenance(Tpx710& px, bool on) : px(on ? &px : nullptr) {
-        if (this->px) this->px->lic.SetMaintenance(true);
-    }
-    ~Tmaintenance() {
-        if (px) px->lic.SetMaintenance(false);
-    }
-    Tmaintenance(const Tmaintenance&) = delete;
-    Tmaintenance& operator=(const Tmaintenance&) = delete;
-
-private:
-    Tpx710* px;
-};
-
 }  // namespace
 
 bool Tseq_manager::FillSlot(int index, const Tstore_request& r, bool filter, std::string* error) {
