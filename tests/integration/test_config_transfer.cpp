@@ -3,6 +3,7 @@
 // command line's round trip unit -> ".pxg" -> fresh unit for each kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -62,6 +63,16 @@ protected:
         ASSERT_TRUE(manager.TransmitSlot(s));
     }
 
+    // Replaces the parameter line of file that starts with prefix.
+    void SetFileValue(const std::string& prefix, const std::string& line) {
+        std::string text = ReadFile(file);
+        const size_t at = text.find("\n" + prefix);
+        ASSERT_NE(at, std::string::npos) << prefix;
+        const size_t end = text.find('\r', at + 1);
+        text.replace(at + 1, end - at - 1, line);
+        ASSERT_TRUE(WriteFileAtomic(file, text));
+    }
+
     std::string ReadFile(const std::string& path) {
         std::string text;
         EXPECT_TRUE(ReadWholeFile(path, text));
@@ -96,6 +107,8 @@ TEST_F(ConfigTransfer, CancelledUploadReleasesSwitch) {
     StoreWave(SIG_FS, 3000, "Frei");
     ASSERT_TRUE(transfer.ReadToFile(file, false, Tconfig_kind::Tones));
     const std::string before = ReadFile(file);
+    // The unit holds another signal now: the file's goes up again.
+    StoreWave(SIG_FS, 2000, "Anders");
     dialog.cancelAfter = dialog.moves + 5;
     EXPECT_FALSE(transfer.WriteConfig(file, Tconfig_kind::Tones));
     EXPECT_FALSE(dialog.Said("Daten wurden erfolgreich zum Gerät transferiert.", "Hinweis"));
@@ -110,6 +123,7 @@ TEST_F(ConfigTransfer, FileWithoutSignalPartLeavesUnitSignals) {
     StoreWave(SIG_OS, 2000, "Orient");
     ASSERT_TRUE(transfer.ReadToFile(file, false, Tconfig_kind::Params));
     ASSERT_EQ(ReadFile(file).find(PXG_SEQUENCE_MARK), std::string::npos);
+    SetFileValue("101,11,", "101,11,15,3,0,0,0,0,0,");
     EXPECT_FALSE(transfer.WriteConfig(file, Tconfig_kind::All));
     EXPECT_TRUE(dialog.Said("Die Datei enthält keine Audio-Sequenzen. Die bestehenden Sequenzen bleiben erhalten.",
                             "Hinweis"));
@@ -117,8 +131,8 @@ TEST_F(ConfigTransfer, FileWithoutSignalPartLeavesUnitSignals) {
     EXPECT_EQ(Received(dump, "bin:23"), 0u) << "no signal was deleted";
     EXPECT_EQ(dump["dsp"]["signals"][SIG_OS]["name"], "Orient");
     EXPECT_EQ(dump["dsp"]["signals"][SIG_OS]["samples"], 2000);
-    EXPECT_GT(Received(dump, "bc:17") + Received(dump, "ac:2"), 0u) << "the parameters still went";
-    ExpectMaintenanceAround(dump, {"bc:17"});
+    EXPECT_EQ(dump["params"]["lic"]["101/11"]["value"], json::array({3})) << "the parameters still went";
+    ExpectMaintenanceAround(dump, {"ac:2"});
 }
 
 TEST_F(ConfigTransfer, RefusedFilesChangeNothing) {
@@ -152,18 +166,102 @@ TEST_F(ConfigTransfer, FirmwareUpdateFormRestoresEverything) {
     Start(1);
     StoreWave(SIG_FS, 500, "Frei");
     ASSERT_TRUE(transfer.ReadToFile(file, false, Tconfig_kind::All));
+    // What the update left: the safety copy's signal gone, another one in its place.
+    ASSERT_TRUE(manager.DeleteSlot(SIG_FS));
+    StoreWave(SIG_FSB, 300, "Fremd");
     LogCapture log;
     EXPECT_TRUE(transfer.WriteForFirmwareUpdate(file, true));
     EXPECT_TRUE(dialog.Said("Daten wurden erfolgreich zum Gerät transferiert.", "Hinweis"));
-    for (int i = 0; i < SIGNAL_SLOTS; ++i)
-        EXPECT_TRUE(log.Contains("Tconfig_form.write: deleting signal " + std::to_string(i))) << i;
+    EXPECT_TRUE(log.Contains("Tconfig_form.write: deleting signal 1"));
+    EXPECT_EQ(log.CountPrefix("Tconfig_form.write: deleting signal "), 1) << "only the slot the unit holds apart from the file";
     EXPECT_TRUE(log.Contains("Tconfig_form.write: uploading signal 0"));
     EXPECT_EQ(log.CountPrefix("Tconfig_form.write: uploading signal "), 1) << "only the slot that holds a signal";
     EXPECT_TRUE(log.Contains("Tconfig_form.write: TransmitParameters(True): error: False"));
     const json dump = Stop();
     EXPECT_EQ(dump["dsp"]["signals"][SIG_FS]["name"], "Frei");
+    EXPECT_EQ(dump["dsp"]["signals"][SIG_FSB]["present"], 0) << "the slot the file leaves empty is empty";
     const std::vector<int16_t> ramp = Ramp(500, 100 * SIG_FS);  // as StoreWave made it
     EXPECT_EQ(dump["dsp"]["signals"][SIG_FS]["wave"].get<std::vector<int>>(), std::vector<int>(ramp.begin(), ramp.end()));
+}
+
+// The window of the transfer: its log lines.
+struct LogView : Tconfig_view {
+    void Clear() override { lines.clear(); }
+    void LogLine(const std::string& line) override { lines.push_back(line); }
+    bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+    std::vector<std::string> lines;
+};
+
+// A set-up read from the unit and written back unchanged: the unit's signals
+// and parameters are compared, nothing is deleted, stored or written apart
+// from the maintenance switch around the transfer. Changed in the file: one
+// parameter and one signal; exactly those go out.
+TEST_F(ConfigTransfer, UnchangedSetUpWritesNothingAndAnEditOnlyItself) {
+    // The forced values of every parameter transfer are the unit's already,
+    // and its firmware knows every parameter (no defaults go into the file).
+    Start(1, json::parse(R"({"params": {"lic": {"107/10": {"value": [2], "rights": 15}}}})"),
+          {"--main-version", "01.35.54a"});
+    StoreWave(SIG_FS, 900, "Frei");
+    StoreWave(SIG_QT, 700, "Quitt");
+    ASSERT_TRUE(transfer.ReadToFile(file, false, Tconfig_kind::All));
+    LogView view;
+    transfer.SetView(&view);
+
+    // Each write is one maintenance period: the frames from its set to the
+    // last switch entry before the next set (period 0: the last write).
+    auto periodFrames = [&](const json& dump, size_t period, const std::string& key) -> uint64_t {
+        const json& h = dump["maintenance"]["history"];
+        std::vector<size_t> sets;
+        for (size_t i = 0; i < h.size(); ++i)
+            if (h[i]["on"].get<bool>()) sets.push_back(i);
+        if (sets.size() <= period) {
+            ADD_FAILURE() << "fewer than " << period + 1 << " maintenance periods: " << h.dump();
+            return 0;
+        }
+        const size_t from = sets[sets.size() - 1 - period];
+        const size_t to = period == 0 ? h.size() - 1 : sets[sets.size() - period] - 1;
+        EXPECT_FALSE(h[to]["on"].get<bool>()) << "released at the end of the write";
+        return h[to]["received"].value(key, uint64_t{0}) - h[from]["received"].value(key, uint64_t{0});
+    };
+    EXPECT_TRUE(transfer.WriteConfig(file, Tconfig_kind::All));
+    EXPECT_TRUE(dialog.Said("Daten wurden erfolgreich zum Gerät transferiert.", "Hinweis"));
+    EXPECT_TRUE(view.Has("Sequenz unverändert: 1"));
+    EXPECT_TRUE(view.Has("Sequenz unverändert: 5"));
+    EXPECT_FALSE(view.Has("Sequenz wird transferiert: 1"));
+
+    // The edit: another Quittierung and one parameter.
+    StoreWave(SIG_QT, 650, "Quitt neu");
+    ASSERT_TRUE(transfer.ReadToFile(home.Home() + "/edited.pxg", false, Tconfig_kind::Tones));
+    StoreWave(SIG_QT, 700, "Quitt");  // the unit as before
+    Tpxg edited;
+    ASSERT_TRUE(ReadPxgFile(home.Home() + "/edited.pxg", edited));
+    Tpxg before;
+    ASSERT_TRUE(ReadPxgFile(file, before));
+    std::string text = ReadFile(file);
+    const size_t at = text.find(before.tones);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_TRUE(WriteFileAtomic(file, text.replace(at, before.tones.size(), edited.tones)));
+    SetFileValue("101,11,", "101,11,15,3,0,0,0,0,0,");
+    view.lines.clear();
+    EXPECT_TRUE(transfer.WriteConfig(file, Tconfig_kind::All));
+    EXPECT_TRUE(view.Has("Sequenz unverändert: 1"));
+    EXPECT_TRUE(view.Has("Sequenz wird transferiert: 5"));
+
+    const json dump = Stop();
+    for (const char* key : {"bin:12", "bin:13", "bin:22", "bin:23", "bin:24", "bc:17"})
+        EXPECT_EQ(periodFrames(dump, 1, key), 0u) << key << " in the unchanged write-back";
+    EXPECT_GT(periodFrames(dump, 0, "bin:13"), 0u) << "the edited signal was stored";
+    EXPECT_EQ(periodFrames(dump, 0, "bin:23"), 1u) << "only the edited signal's slot was deleted";
+    EXPECT_EQ(dump["dsp"]["signals"][SIG_QT]["name"], "Quitt neu");
+    EXPECT_EQ(dump["dsp"]["signals"][SIG_QT]["samples"], 650);
+    EXPECT_EQ(dump["dsp"]["signals"][SIG_FS]["name"], "Frei");
+    // The controller's writes: the switch item in both, and the edited item once.
+    std::vector<std::string> written;
+    for (const json& w : dump["writes"])
+        written.push_back(std::to_string(w["group"].get<int>()) + "/" + std::to_string(w["item"].get<int>()));
+    EXPECT_EQ(std::count(written.begin(), written.end(), "101/11"), 1);
+    for (const std::string& w : written) EXPECT_TRUE(w == "101/11" || w == "108/1") << w;
+    EXPECT_EQ(dump["params"]["lic"]["101/11"]["value"], json::array({3}));
 }
 
 TEST_F(ConfigTransfer, OfflineImportTakesOnlyTheChosenPart) {
@@ -280,7 +378,7 @@ TEST_P(CliConfigRoundTrip, UnitToFileToFreshUnit) {
         EXPECT_FALSE(qt.is_object() && qt.value("name", std::string()) == "Quitt");
     }
     std::vector<std::string> phases;
-    if (c.tones) phases.insert(phases.end(), {"bin:12", "bin:13", "bin:23"});
+    if (c.tones) phases.insert(phases.end(), {"bin:12", "bin:13", "bin:21"});
     if (c.params) phases.insert(phases.end(), {"bc:17", "ac:2"});
     ExpectMaintenanceAround(target, phases);
     // The source had the switch set for the signal upload before; its last release follows every read.

@@ -115,6 +115,9 @@ bool ConvertConfiguration(const std::string& source, const std::string& destinat
         if (!AddSignals(audio, part, set, error)) return false;
     }
 
+    // Converted again unchanged: the set stays as it is.
+    const std::vector<uint8_t> bytes = set.ToBytes(Access().VoltageEditing);
+    if (FileHolds(destination, std::string(bytes.begin(), bytes.end()))) return true;
     // No earlier set may stay behind under the destination's name.
     std::filesystem::remove(destination, ec);
     if (ec) return Fail(error, destination + " cannot be replaced: " + ec.message());

@@ -215,7 +215,7 @@ bool SavePxgFile(const std::string& path, Tpx710* px, Taudio_data* audio, const 
     std::string why;
     if (audio && (!SaveSeqFile(*audio, seqPath, TIME_SLOTS, &why) || !ReadWholeFile(seqPath, tones)))
         return Fail(error, "the signal part could not be written to " + seqPath + (why.empty() ? "" : ": " + why));
-    if (!WriteFileAtomic(path, AssemblePxg(px ? &params : nullptr, audio ? &tones : nullptr, trailer))) {
+    if (!WriteFileIfChanged(path, AssemblePxg(px ? &params : nullptr, audio ? &tones : nullptr, trailer))) {
         Log("SavePxgFile: " + path + " cannot be written");
         return Fail(error, path + " cannot be written");
     }

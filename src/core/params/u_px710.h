@@ -47,6 +47,10 @@ public:
     // parameter line changes nothing and is refused.
     TparaLoad LoadParameterFile(const std::string& fileName, const std::string& version);
     bool ParaLoadFromFile(const std::string& fileName, const std::string& version);
+    // LoadParameterFile over catalogues that hold what was just read from the
+    // unit: the unit's values stay the comparison values, so an item counts
+    // as changed exactly when the file differs from what the unit holds.
+    TparaLoad LoadOverUnitValues(const std::string& fileName, const std::string& version);
     // Inserts the default entries that firmware with third version field v
     // does not know, over what the catalogue holds. v = -1 (firmware
     // unknown): every entry whose item holds no valid value, and only those.

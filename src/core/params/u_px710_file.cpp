@@ -127,6 +127,31 @@ TparaLoad Tpx710::LoadParameterFile(const std::string& fileName, const std::stri
     return TparaLoad::Ok;
 }
 
+TparaLoad Tpx710::LoadOverUnitValues(const std::string& fileName, const std::string& version) {
+    struct Tunit {
+        bool is_dsp;
+        int slot;
+        int item;
+        Tvalue value;
+        uint8_t rights;
+    };
+    std::vector<Tunit> unit;
+    for (const Tpara* p : {&dsp.para, &lic.para})
+        for (int slot = 1; slot <= p->group_count; ++slot)
+            for (int item = 1; item <= PARA_MAX_ITEMS; ++item)
+                if (const Tpara_item* it = p->Item(slot, item); it && it->valid)
+                    unit.push_back({p->is_dsp, slot, item, it->value, it->rights});
+    const TparaLoad r = LoadParameterFile(fileName, version);
+    if (r != TparaLoad::Ok) return r;
+    for (const Tunit& u : unit) {
+        Tpara_item* it = Catalogue(u.is_dsp).Item(u.slot, u.item);
+        if (!it || !it->valid) continue;
+        it->value_orig = u.value;
+        it->rights_orig = u.rights;
+    }
+    return r;
+}
+
 bool Tpx710::ParaLoadFromFile(const std::string& fileName, const std::string& version) {
     return LoadParameterFile(fileName, version) == TparaLoad::Ok;
 }

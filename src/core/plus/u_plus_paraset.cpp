@@ -42,16 +42,6 @@ void RememberFile(const std::string& path, const char* where) {
     Log(std::string(where) + ": filename: " + path);
 }
 
-// The file already holds exactly these bytes.
-bool HoldsAlready(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) != bytes.size() || ec)
-        return false;
-    std::string data;
-    return ReadWholeFile(path, data) && data.size() == bytes.size() &&
-           std::equal(bytes.begin(), bytes.end(), data.begin(), [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
-}
-
 // Individual voltage ranges in a parameter record of 5100 bytes.
 bool IndividualRanges(Tproto_dsp& dsp, const std::vector<uint8_t>& image) {
     Tpara_plus probe{dsp};
@@ -151,7 +141,7 @@ bool Tpx710_plus::SaveParameterSetTo(const std::string& path, int what, bool off
     const std::vector<uint8_t> bytes = container.ToBytes(Access().VoltageEditing);
     std::string error;
     // A set saved again unchanged leaves its file alone.
-    if (!HoldsAlready(path, bytes) && !container.SaveToFile(path, Access().VoltageEditing, &error)) {
+    if (!FileHolds(path, std::string(bytes.begin(), bytes.end())) && !container.SaveToFile(path, Access().VoltageEditing, &error)) {
         Log("Tpx710_plus.SaveParameterSet: " + path + " not saved: " + error);
         ErrorBox(tr("Fehler beim Speichern des Parametersatzes !") + "\n" + error);
         return false;

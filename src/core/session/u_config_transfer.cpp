@@ -143,21 +143,45 @@ bool Tconfig_transfer::read_config(const std::string& file, Tconfig_kind kind) {
 
 // ---------------------------------------------------------------- writing
 
-bool Tconfig_transfer::DeleteUnitSignals(bool firmwareUpdate) {
+bool Tconfig_transfer::MatchUnitSignals(Taudio_data& incoming, Tslots& keep, bool& cancelled) {
+    keep.fill(false);
+    cancelled = false;
+    {
+        TjobPause pause(px.job);
+        if (!px.dsp.flash.ReadTable()) return false;
+    }
+    Tsuppress suppress;
+    for (int i = 0; i < SIGNAL_SLOTS; ++i) {
+        Tsignal& s = incoming.slot[static_cast<size_t>(i)];
+        const Tseq_manager::Tmatch m = seq.MatchUnitSlot(s);
+        if ((cancelled = Cancelled())) return false;
+        if (m == Tseq_manager::Tmatch::Failed) return false;
+        keep[static_cast<size_t>(i)] = m == Tseq_manager::Tmatch::Same;
+        if (!keep[static_cast<size_t>(i)] || !s.Present()) continue;
+        // Kept where the unit has it.
+        s.seq = px.dsp.flash.table[static_cast<size_t>(i)];
+        s.samples_loaded = true;
+        Line(tr("Sequenz unverändert: ") + std::to_string(i + 1));
+    }
+    return true;
+}
+
+bool Tconfig_transfer::DeleteUnitSignals(bool firmwareUpdate, const Tslots& keep) {
     TjobPause pause(px.job);
     for (int i = 0; i < SIGNAL_SLOTS; ++i) {
+        if (keep[static_cast<size_t>(i)] || !px.dsp.flash.table[static_cast<size_t>(i)].present) continue;
         if (firmwareUpdate) Log("Tconfig_form.write: deleting signal " + std::to_string(i));
         if (!px.dsp.flash.Delete(i)) return false;
     }
     return true;
 }
 
-bool Tconfig_transfer::UploadSignals(bool firmwareUpdate, bool& cancelled) {
+bool Tconfig_transfer::UploadSignals(bool firmwareUpdate, const Tslots& keep, bool& cancelled) {
     bool error = false;
     cancelled = false;
     for (int i = 0; i < SIGNAL_SLOTS && !error && !cancelled; ++i) {
         Tsignal& s = audio.slot[static_cast<size_t>(i)];
-        if (s.Present()) {
+        if (s.Present() && !keep[static_cast<size_t>(i)]) {
             if (firmwareUpdate) Log("Tconfig_form.write: uploading signal " + std::to_string(i));
             Line(tr("Sequenz wird transferiert: ") + std::to_string(i + 1));
             error = !seq.TransmitSlot(s);
@@ -169,14 +193,24 @@ bool Tconfig_transfer::UploadSignals(bool firmwareUpdate, bool& cancelled) {
 
 bool Tconfig_transfer::WriteParams(const std::string& paraPart, const std::string& version) {
     Line(tr("Parameter werden transferiert..."));
-    if (!px.ParaLoadFromFile(paraPart, version)) {
+    // Online the unit's values are read first: only what differs is written,
+    // so a set-up written back unchanged writes no parameter.
+    bool loaded = false;
+    if (Online()) {
+        Tsuppress suppress;
+        loaded = px.ReadParameters() && px.LoadOverUnitValues(paraPart, version) == TparaLoad::Ok;
+    } else {
+        loaded = px.ParaLoadFromFile(paraPart, version);
+    }
+    if (!loaded) {
         Notice(tr("Fehler beim Schreiben der Parameter."));
         return false;
     }
     bool error = false;
     if (Online()) {
-        error = !px.TransmitParameters(true);
+        error = !px.TransmitParameters(false);
         Log(std::string("Tconfig_form.write: TransmitParameters(True): error: ") + (error ? "True" : "False"));
+        Log("Tconfig_form.write: " + std::to_string(px.LastSelected) + " parameters differed from the unit");
     }
     if (Online() && !px.lic.connected) {
         Notice(tr("walkbeacon antwortet nicht, Parameter konnten nicht übertragen werden!"));
@@ -246,9 +280,18 @@ bool Tconfig_transfer::Write(const std::string& file, bool show_message, Tconfig
         for (int i = 0; i < SIGNAL_SLOTS; ++i) incoming.slot[static_cast<size_t>(i)].seq_no = static_cast<uint8_t>(i);
     }
 
+    // What the unit keeps already is neither deleted nor stored again.
+    Tslots keep{};
+    if (tones && px.IsConnected()) {
+        bool cancelled = false;
+        if (!MatchUnitSignals(incoming, keep, cancelled)) {
+            if (!cancelled) Notice(tr("Fehler beim Lesen der Audio-Sequenzen."));
+            return false;
+        }
+    }
     if (tones) {
         Line(tr("Bestehende Sequenzen werden gelöscht..."));
-        if (px.IsConnected() && !DeleteUnitSignals(firmwareUpdate)) {
+        if (px.IsConnected() && !DeleteUnitSignals(firmwareUpdate, keep)) {
             Notice(tr("Fehler beim Löschen der Sequenzen."));
             return false;
         }
@@ -257,7 +300,7 @@ bool Tconfig_transfer::Write(const std::string& file, bool show_message, Tconfig
     Dialog().ProgressSuppress(true);
     if (px.IsConnected() && tones) {
         bool cancelled = false;
-        const bool ok = UploadSignals(firmwareUpdate, cancelled);
+        const bool ok = UploadSignals(firmwareUpdate, keep, cancelled);
         Line("   ");
         if (cancelled) return false;
         if (!ok) {
@@ -283,14 +326,18 @@ bool Tconfig_transfer::WriteForFirmwareUpdate(const std::string& file, bool show
     return Write(file, show_message, Tconfig_kind::All, true);
 }
 
+bool Tconfig_transfer::UnitCompatible() {
+    if (!px.IsConnected() ||
+        CheckFirmwareCompatible(px.proto.GetVersionPart(0, 3), px.proto.GetVersionPart(0, 4), PT_BUILD_NUMBER, false))
+        return true;
+    Notice(tr("Gerät kann mit dieser ptConsole-Version nicht parametriert werden.") + "\n" +
+           tr("Bitte aktuellen ptConsole anfordern."));
+    return false;
+}
+
 bool Tconfig_transfer::WriteConfig(const std::string& file, Tconfig_kind kind) {
     TjobPause pause(px.job);
-    if (px.IsConnected() &&
-        !CheckFirmwareCompatible(px.proto.GetVersionPart(0, 3), px.proto.GetVersionPart(0, 4), PT_BUILD_NUMBER, false)) {
-        Notice(tr("Gerät kann mit dieser ptConsole-Version nicht parametriert werden.") + "\n" +
-               tr("Bitte aktuellen ptConsole anfordern."));
-        return false;
-    }
+    if (!UnitCompatible()) return false;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         Notice(tr("Die Datei existiert nicht."));

@@ -4,6 +4,7 @@
 // and such a file back to the unit or into the offline data. The window of
 // the transfer binds to Tconfig_view; questions, messages and the progress
 // window go through the dialogue port.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -59,14 +60,21 @@ public:
     bool read_config(const std::string& file, Tconfig_kind kind);
     bool WriteConfig(const std::string& file, Tconfig_kind kind);
 
+    // No unit, or one whose firmware this program can parametrise; else the
+    // message says so.
+    bool UnitCompatible();
+
     // The unit is talked to (connected and not held offline).
     bool Online() const;
 
 private:
     bool Write(const std::string& file, bool show_message, Tconfig_kind kind, bool firmwareUpdate);
+    // Per slot: the unit keeps the incoming signal already.
+    using Tslots = std::array<bool, 5>;
     bool ReadFromUnit(Tconfig_kind kind);
-    bool DeleteUnitSignals(bool firmwareUpdate);
-    bool UploadSignals(bool firmwareUpdate, bool& cancelled);
+    bool MatchUnitSignals(Taudio_data& incoming, Tslots& keep, bool& cancelled);
+    bool DeleteUnitSignals(bool firmwareUpdate, const Tslots& keep);
+    bool UploadSignals(bool firmwareUpdate, const Tslots& keep, bool& cancelled);
     bool WriteParams(const std::string& paraPart, const std::string& version);
     bool Cancelled();
     void Line(const std::string& text);

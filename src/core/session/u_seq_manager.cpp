@@ -2,6 +2,9 @@
 // Storing from files and the transfers of all five: u_seq_manager_files.cpp.
 #include "session/u_seq_manager.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "session/u_ablauf.h"
 #include "audio/u_descriptor.h"
 #include "shell/u_dialog.h"
@@ -90,6 +93,26 @@ bool Tseq_manager::LoadSlotSamples(Tsignal& slot) {
     slot.wave = std::move(read);
     slot.samples_loaded = true;
     return true;
+}
+
+Tseq_manager::Tmatch Tseq_manager::MatchUnitSlot(Tsignal& slot) {
+    const Tsequence& unit = px.dsp.flash.table[slot.seq_no % SIGNAL_SLOTS];
+    if (!slot.Present() || !unit.present) return slot.Present() == (unit.present != 0) ? Tmatch::Same : Tmatch::Differs;
+    if (slot.seq.typ == TYP_TONE && !SynthesizeSignal(slot, SlotCount())) return Tmatch::Differs;
+    // The descriptor as storing would write it.
+    Tsequence stored = slot.seq;
+    stored.address = unit.address;
+    stored.length = static_cast<uint16_t>(std::min<uint64_t>(SamplesToMs(stored.samples, RATE_GEN1), UINT16_MAX));
+    if (EncodeDesc1(stored) != EncodeDesc1(unit)) return Tmatch::Differs;
+    std::vector<int16_t> held;
+    {
+        TjobPause pause(px.job);
+        if (!px.dsp.flash.ReadSamples(unit.address, unit.samples, held)) return Tmatch::Failed;
+    }
+    // Positions past the end of the slot's samples are stored as erased flash.
+    for (size_t i = 0; i < held.size(); ++i)
+        if (held[i] != (i < slot.wave.size() ? slot.wave[i] : int16_t{-1})) return Tmatch::Differs;
+    return Tmatch::Same;
 }
 
 bool Tseq_manager::DeleteSlot(int index) {

@@ -45,6 +45,13 @@ public:
     bool TransmitSlot(Tsignal& slot);
     // The samples of a slot from the unit (before playing or saving).
     bool LoadSlotSamples(Tsignal& slot);
+    // First generation, with the unit's table read: whether the unit keeps
+    // under the slot's type exactly what storing the slot would store (the
+    // descriptor and every sample), so that storing it again would change
+    // nothing. Two empty slots are the same. The samples are read only when
+    // the descriptors agree; a tone is synthesized first, as for storing.
+    enum class Tmatch { Same, Differs, Failed };
+    Tmatch MatchUnitSlot(Tsignal& slot);
     // Deletes slot 0..4 on the unit (online) and clears it.
     bool DeleteSlot(int slot);
     // Name, pause and gain of a stored signal.

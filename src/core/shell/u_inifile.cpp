@@ -245,3 +245,15 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned 
     }
     return true;
 }
+
+bool FileHolds(const std::string& path, const std::string& data) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) != data.size() || ec)
+        return false;
+    std::string held;
+    return ReadWholeFile(path, held) && held == data;
+}
+
+bool WriteFileIfChanged(const std::string& path, const std::string& data, unsigned mode) {
+    return FileHolds(path, data) || WriteFileAtomic(path, data, mode);
+}

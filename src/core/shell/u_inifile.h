@@ -42,6 +42,12 @@ private:
 // (it has them from its creation on, never wider).
 bool WriteFileAtomic(const std::string& path, const std::string& data, unsigned mode = 0644);
 
+// The regular file at path holds exactly data.
+bool FileHolds(const std::string& path, const std::string& data);
+// WriteFileAtomic unless the file holds data already: what is saved again
+// unchanged leaves its file (and its time stamp) alone.
+bool WriteFileIfChanged(const std::string& path, const std::string& data, unsigned mode = 0644);
+
 // The steps of WriteFileAtomic that can fail on a real system: no temporary
 // (folder full or read-only), a short write (disk full), fsync (I/O error),
 // rename (target busy, a folder, another file system).

@@ -4,10 +4,12 @@
 // writer that passes its parts through the part files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "test_support.h"
 #include "audio/u_sigfile.h"
+#include "config/u_convert.h"
 #include "config/u_pxg.h"
 #include "params/u_px710.h"
 #include "plus/u_para_set.h"
@@ -265,6 +267,38 @@ TEST_F(PxgSave, TheFileIsTheWritersPartsWithTheTrailer) {
     ASSERT_TRUE(SavePxgFile(Target(), &px, nullptr, Trailer(), Folder()));
     EXPECT_EQ(Read(Target()), AssemblePxg(&para, nullptr, Trailer()));
     EXPECT_EQ(Read(Folder() + "TEMP_SEQ.seq"), "") << "the part not included is emptied";
+}
+
+// Saved again from the same data (as "Auslesen" of an unchanged unit), and
+// converted again from the same file: the destination is left as it is.
+TEST_F(PxgSave, TheSameSetUpSavedOrConvertedAgainLeavesTheFileAlone) {
+    auto age = [](const std::string& path) {
+        const auto t = std::filesystem::last_write_time(path) - std::chrono::hours(1);
+        std::filesystem::last_write_time(path, t);
+        return t;
+    };
+    ASSERT_TRUE(SavePxgFile(Target(), &px, &audio, Trailer(), Folder()));
+    const std::string first = Read(Target());
+    const auto aged = age(Target());
+    ASSERT_TRUE(SavePxgFile(Target(), &px, &audio, Trailer(), Folder()));
+    EXPECT_EQ(std::filesystem::last_write_time(Target()), aged);
+    EXPECT_EQ(Read(Target()), first);
+
+    const std::string out = home.Home() + "/set.px710p";
+    const Tplus_image base{};
+    std::string why;
+    ASSERT_TRUE(ConvertConfiguration(Target(), out, base, &why)) << why;
+    const std::string converted = Read(out);
+    const auto convertedAge = age(out);
+    ASSERT_TRUE(ConvertConfiguration(Target(), out, base, &why)) << why;
+    EXPECT_EQ(std::filesystem::last_write_time(out), convertedAge);
+    EXPECT_EQ(Read(out), converted);
+
+    // A change is saved.
+    px.dsp.para.Item(px.dsp.para.FindGroup(1), 5)->value[0] = 41;
+    ASSERT_TRUE(SavePxgFile(Target(), &px, &audio, Trailer(), Folder()));
+    EXPECT_NE(Read(Target()), first);
+    EXPECT_NE(std::filesystem::last_write_time(Target()), aged);
 }
 
 TEST_F(PxgSave, AFailedPartOrWriteLeavesTheTargetAndNoStalePart) {
