@@ -2,10 +2,13 @@
 
 #include <utility>
 
+#include "audio/u_wave.h"
 #include "config/u_convert.h"
 #include "link/u_rs232.h"
 #include "plus/u_px710_plus.h"
+#include "session/u_config_transfer.h"
 #include "session/u_offline_mode.h"
+#include "session/u_seq_manager.h"
 #include "shell/u_logger.h"
 #include "shell/u_login.h"
 #include "shell/u_setting.h"
@@ -15,25 +18,6 @@ using namespace std::chrono_literals;
 namespace {
 // A text command's answer time.
 constexpr auto TEXT_TIMEOUT = 500ms;
-
-// The values of one item as the unit reported them.
-struct TunitValue {
-    bool is_dsp;
-    int slot;
-    int item;
-    Tvalue value;
-    uint8_t rights;
-};
-
-std::vector<TunitValue> UnitValues(const Tpx710& px) {
-    std::vector<TunitValue> out;
-    for (const Tpara* p : {&px.dsp.para, &px.lic.para})
-        for (int slot = 1; slot <= p->group_count; ++slot)
-            for (int item = 1; item <= PARA_MAX_ITEMS; ++item)
-                if (const Tpara_item* it = p->Item(slot, item); it && it->valid)
-                    out.push_back({p->is_dsp, slot, item, it->value, it->rights});
-    return out;
-}
 }  // namespace
 
 Tdevice_session::Tflow::Tflow(Tdevice_session& s, const char* name) : session(s), busy(name) {
@@ -50,7 +34,10 @@ Tdevice_session::Tflow::~Tflow() {
 Tdevice_session::Tdevice_session()
     : px(std::make_unique<Tpx710>()),
       plus(std::make_unique<Tpx710_plus>(px->proto)),
-      job(std::make_unique<Tablauf>(*px, *plus)) {
+      job(std::make_unique<Tablauf>(*px, *plus)),
+      work(std::make_unique<Twave_plus>()),
+      seq(std::make_unique<Tseq_manager>(*px, *plus, AudioData(), *work)),
+      config(std::make_unique<Tconfig_transfer>(*px, *seq, AudioData(), Setting().DataFolder)) {
     // A first-generation configuration file becomes a parameter set on a copy
     // of the image as it is now: what the file does not set keeps its value.
     plus->convertPxg = [p = plus.get()](const std::string& pxg, const std::string& px710p) {
@@ -202,15 +189,7 @@ TcompareResult Tdevice_session::LoadAgainstUnit(const Tflow&, const std::string&
     TcompareResult r;
     if (!px->ReadParameters()) return r;
     r.unitRead = true;
-    const std::vector<TunitValue> unit = UnitValues(*px);
-    r.load = px->LoadParameterFile(file, fileVersion);
-    if (r.load != TparaLoad::Ok) return r;
-    for (const TunitValue& u : unit) {
-        Tpara_item* it = (u.is_dsp ? px->dsp.para : px->lic.para).Item(u.slot, u.item);
-        if (!it || !it->valid) continue;
-        it->value_orig = u.value;
-        it->rights_orig = u.rights;
-    }
+    r.load = px->LoadOverUnitValues(file, fileVersion);
     return r;
 }
 

@@ -19,7 +19,10 @@
 #include "params/u_px710.h"
 #include "session/u_ablauf.h"
 
+class Tconfig_transfer;
 class Tpx710_plus;
+class Tseq_manager;
+class Twave_plus;
 struct TofflineChoice;
 
 // How finding the unit ended.
@@ -74,6 +77,10 @@ public:
     Tpx710& Px() { return *px; }
     Tpx710_plus& Plus() { return *plus; }
     Tablauf& Job() { return *job; }
+    // The signal slots of the program (the process-wide audio data) and the
+    // configuration transfer on them, its part files in the data folder.
+    Tseq_manager& Seq() { return *seq; }
+    Tconfig_transfer& Config() { return *config; }
     // What the polling job last saw; the windows read this.
     TjobSnapshot Snapshot() const { return job->Snapshot(); }
 
@@ -150,6 +157,9 @@ private:
     std::unique_ptr<Tpx710> px;
     std::unique_ptr<Tpx710_plus> plus;
     std::unique_ptr<Tablauf> job;
+    std::unique_ptr<Twave_plus> work;
+    std::unique_ptr<Tseq_manager> seq;
+    std::unique_ptr<Tconfig_transfer> config;
     bool jobStarted = false;
     bool wasConnected = false;
     std::array<int, TEXT_COUNT> textTries{};

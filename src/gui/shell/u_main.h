@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "session/u_config_menu.h"
 #include "session/u_main_control.h"
 
 class QAction;
@@ -20,8 +21,9 @@ class Tdevice_session;
 class TfrmErrors;
 class TqtDialog;
 class Tprogress_form;
+class Tconfig_form;
 
-class Tmain_form : public QMainWindow, public Tmain_view {
+class Tmain_form : public QMainWindow, public Tmain_view, public Tconfig_windows {
     Q_OBJECT
 public:
     explicit Tmain_form(TqtDialog& port, QWidget* parent = nullptr);
@@ -58,6 +60,7 @@ public:
     QAction* Action(const QString& objectName) const;
     Tprogress_form* Progress() const { return progress; }
     TfrmErrors* Errors() const { return errors; }
+    Tconfig_form* ConfigForm() const { return configForm; }
     // Shows a picture on 24 December (the date comes from the program clock).
     bool XmasShown() const;
 
@@ -85,6 +88,9 @@ private:
     void OpenDataFolder();
     void ShowXmasPicture();
     void RememberGeometry();
+    // The "&Parametersatz" entries: read (unit or offline data into a file)
+    // and write (a file to the unit or the offline data).
+    void ConfigTransfer(bool read, Tconfig_kind kind);
 
     TqtDialog& port;
     std::unique_ptr<Tdevice_session> session;
@@ -94,6 +100,8 @@ private:
     QLabel* modeIcon = nullptr;
     Tprogress_form* progress = nullptr;
     TfrmErrors* errors = nullptr;
+    Tconfig_form* configForm = nullptr;
+    std::unique_ptr<Tconfig_menu> configMenu;
     bool activated = false;
     bool closingDown = false;
     bool shortcutBusy = false;

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "qt_dialog.h"
+#include "u_config_form.h"
 #include "qt_text.h"
 #include "session/u_ablauf.h"
 #include "session/u_device_session.h"
@@ -64,8 +65,36 @@ void Tmain_form::FirstActivation() {
         };
         dlg.exec();
     });
+    configForm = new Tconfig_form(this, progress);
+    session->Config().SetView(configForm);
+    configMenu = std::make_unique<Tconfig_menu>(session->Px(), session->Plus(), session->Config(), *this);
+    // No other menu while a transfer runs.
+    connect(configForm, &Tconfig_form::transferShown, this, [this](bool shown) {
+        if (QWidget* bar = findChild<QWidget*>("toolbar")) bar->setEnabled(!shown);
+    });
+    const std::pair<const char*, Tconfig_kind> kinds[] = {
+        {"All", Tconfig_kind::All}, {"ParasOnly", Tconfig_kind::Params}, {"SoundsOnly", Tconfig_kind::Tones}};
+    for (const auto& [name, kind] : kinds) {
+        connect(Action(QString("mnuItemConfigLoad") + name), &QAction::triggered, this,
+                [this, kind = kind] { ConfigTransfer(true, kind); });
+        connect(Action(QString("mnuItemConfigSave") + name), &QAction::triggered, this,
+                [this, kind = kind] { ConfigTransfer(false, kind); });
+    }
     session->StartJob();
     EnableAfterActivation();
+}
+
+void Tmain_form::ConfigTransfer(bool read, Tconfig_kind kind) {
+    if (!session || !configMenu) return;
+    const auto flow = session->Begin(read ? "Tmain_form.read_config" : "Tmain_form.WriteConfig");
+    if (!flow) return;
+    try {
+        if (read) configMenu->Read(kind);
+        else configMenu->Write(kind);
+    } catch (const std::exception& e) {
+        configForm->Show(false);
+        ReportException(read ? "Tmain_form.read_config" : "Tmain_form.WriteConfig", e.what());
+    }
 }
 
 void Tmain_form::closeEvent(QCloseEvent* e) {

@@ -13,6 +13,8 @@ public:
     void Start(int min, int max, const QString& caption);
     void SetPosition(int value);
     bool Cancelled() const { return cancelled; }
+    // What the cancel button does (the configuration window's cancels through it).
+    void Cancel() { cancelled = true; }
     // While suppressed, Start does not show the window (its bar still follows).
     void Suppress(bool on) { suppressed = on; }
     bool IsSuppressed() const { return suppressed; }
