@@ -85,9 +85,7 @@ std::string Prefix(const Targs& a) { return "ptconsole-cli config " + a.verb + "
 // The device session with the signal slots of this run.
 struct Tsession {
     Tdevice_session device;
-    Twave_plus work;
-    Tseq_manager manager{device.Px(), device.Plus(), AudioData(), work};
-    Tconfig_transfer transfer{device.Px(), manager, AudioData(), Setting().DataFolder};
+    Tconfig_transfer& transfer{device.Config()};
 };
 
 // Finds a PX710 and logs in (the controller goes into maintenance). 0 or the exit code.

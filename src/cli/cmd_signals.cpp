@@ -166,8 +166,7 @@ void PrintSlots(const Taudio_data& audio, std::ostream& out) {
 // again on every way out.
 struct Tsession {
     Tdevice_session device;
-    Twave_plus work;
-    Tseq_manager manager{device.Px(), device.Plus(), AudioData(), work};
+    Tseq_manager& manager{device.Seq()};
 };
 
 // Finds and identifies the unit of either generation as the program does at

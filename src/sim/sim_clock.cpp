@@ -33,11 +33,3 @@ bool SetDeviceTime(Tclock_state& clock, int year, int month, int day, int hour, 
     clock.offsetSeconds = static_cast<int64_t>(t) - PcSeconds();
     return true;
 }
-
-uint8_t ToBcd(int value) { return static_cast<uint8_t>(((value / 10) % 10) * 16 + value % 10); }
-
-bool FromBcd(uint8_t b, int& value) {
-    if ((b >> 4) > 9 || (b & 0x0F) > 9) return false;
-    value = (b >> 4) * 10 + (b & 0x0F);
-    return true;
-}

@@ -3,6 +3,7 @@
 // set-clock commands change.
 #include <ctime>
 
+#include "diag/u_bcd.h"
 #include "sim_state.h"
 
 std::tm DeviceTime(const Tclock_state& clock);
@@ -10,5 +11,3 @@ std::tm DeviceTime(const Tclock_state& clock);
 // date does not exist.
 bool SetDeviceTime(Tclock_state& clock, int year, int month, int day, int hour, int minute, int second);
 
-uint8_t ToBcd(int value);                 // 0..99
-bool FromBcd(uint8_t b, int& value);      // false for a nibble above 9
