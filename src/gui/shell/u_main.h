@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "plus/u_switch_query.h"
 #include "session/u_config_menu.h"
 #include "session/u_main_control.h"
 
@@ -102,6 +103,8 @@ private:
     TfrmErrors* errors = nullptr;
     Tconfig_form* configForm = nullptr;
     std::unique_ptr<Tconfig_menu> configMenu;
+    // The switch query's choices, kept from one query to the next.
+    Tswitch_query switchQuery;
     bool activated = false;
     bool closingDown = false;
     bool shortcutBusy = false;

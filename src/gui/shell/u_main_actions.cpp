@@ -8,6 +8,7 @@
 
 #include "qt_dialog.h"
 #include "u_config_form.h"
+#include "u_switch_query_form.h"
 #include "qt_text.h"
 #include "session/u_ablauf.h"
 #include "session/u_device_session.h"
@@ -65,6 +66,11 @@ void Tmain_form::FirstActivation() {
         };
         dlg.exec();
     });
+    // Asked once per connection, when a signal uses the switched output.
+    session->Plus().askSwitch = [this](int hwGeneration) {
+        Tswitch_query_form dlg(this, switchQuery);
+        return dlg.AskSwitch(hwGeneration);
+    };
     configForm = new Tconfig_form(this, progress);
     session->Config().SetView(configForm);
     configMenu = std::make_unique<Tconfig_menu>(session->Px(), session->Plus(), session->Config(), *this);
