@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "audio/u_audio_data.h"
 #include "audio/u_wave.h"
 #include "bench_paced.h"
+#include "link/u_frame.h"
 #include "session/u_config_transfer.h"
 #include "session/u_seq_manager.h"
 #include "shell/u_access.h"
@@ -86,6 +89,134 @@ bool UnitHolds(Tpx710& px, int seconds, int variant) {
     return true;
 }
 
+// Where the time of the frames goes: the paced link with a clock on every
+// request and every piece of an answer. Per exchange (a request and the
+// answer bytes until the next request) it adds up the request's pacing, the
+// time until the first answer byte, the answer's arrival, and the program's
+// own time between the last answer byte and the next request.
+class TtimedLink : public TpacedLink {
+public:
+    uint16_t Read(uint8_t* buf, uint16_t max) override {
+        const uint16_t n = TpacedLink::Read(buf, max);
+        if (n > 0) {
+            const double t = Now();
+            if (answerBytes == 0) firstByte = t;
+            lastByte = t;
+            answerBytes += n;
+        }
+        return n;
+    }
+    void Write(const uint8_t* buf, uint16_t count) override {
+        const double call = Now();
+        Close(call);
+        key = KeyOf(buf, count);
+        requestBytes = count;
+        writeCall = call;
+        TpacedLink::Write(buf, count);
+        written = Now();
+        open = true;
+    }
+
+    struct Tpart {
+        uint64_t frames = 0;
+        double requestWire = 0, requestPaced = 0;            // the request: its wire time, the time its write took
+        double answerWire = 0, turnaround = 0, arrival = 0;  // request written -> first byte -> last byte
+        double program = 0;                                  // last answer byte (or the start) -> next request
+        void Add(const Tpart& o) {
+            frames += o.frames;
+            requestWire += o.requestWire;
+            requestPaced += o.requestPaced;
+            answerWire += o.answerWire;
+            turnaround += o.turnaround;
+            arrival += o.arrival;
+            program += o.program;
+        }
+        double Beyond() const { return requestPaced - requestWire + turnaround + arrival - answerWire + program; }
+    };
+
+    void Begin() {
+        detail = {};
+        open = false;
+        begin = Now();
+    }
+    // Closes the last exchange; the time after it counts as the program's.
+    void End() { Close(Now()); }
+
+    struct Tdetail {
+        Tpart total;
+        std::map<std::string, Tpart> byKey;
+    };
+    Tdetail detail;
+
+private:
+    // "binary 14", "bc 37" (a text frame to the DSP board, command 0x37), or the start of any other text.
+    static std::string KeyOf(const uint8_t* buf, uint16_t count) {
+        if (count >= 2 && buf[0] == frame::BINARY_HEADER) return "binary " + std::to_string(buf[1]);
+        const std::string text(reinterpret_cast<const char*>(buf), std::min<size_t>(count, 6));
+        if (text.size() == 6 && (text.rfind("bc", 0) == 0 || text.rfind("ac", 0) == 0))
+            return text.substr(0, 2) + " " + text.substr(4, 2);
+        std::string k;
+        for (char c : text.substr(0, 4))
+            if (c >= 0x20 && c <= 0x7E) k += c;
+        return k;
+    }
+    // Ends the open exchange at now (the next request or the end of the run).
+    void Close(double now) {
+        if (!open) {
+            detail.total.program += now - begin;
+            return;
+        }
+        Tpart p;
+        p.frames = 1;
+        p.requestWire = requestBytes / BYTES_PER_SECOND;
+        p.requestPaced = written - writeCall;
+        double end = written;
+        if (answerBytes > 0) {
+            p.answerWire = static_cast<double>(answerBytes) / BYTES_PER_SECOND;
+            p.turnaround = firstByte - written;
+            p.arrival = lastByte - firstByte;
+            end = lastByte;
+        }
+        p.program = now - end;
+        detail.total.Add(p);
+        detail.byKey[key].Add(p);
+        answerBytes = 0;
+        open = false;
+    }
+
+    std::string key;
+    uint16_t requestBytes = 0;
+    uint64_t answerBytes = 0;
+    double begin = 0, writeCall = 0, written = 0, firstByte = 0, lastByte = 0;
+    bool open = false;
+};
+
+// The breakdown of one measured operation: totals, then the kinds of frame
+// that cost most beyond their wire time.
+void Breakdown(const char* what, size_t run, const TtimedLink::Tdetail& d) {
+    const TtimedLink::Tpart& t = d.total;
+    const double n = static_cast<double>(std::max<uint64_t>(t.frames, 1));
+    std::printf("  %s, run %zu: where the time went (%llu exchanges; per exchange in ms):\n", what, run,
+                static_cast<unsigned long long>(t.frames));
+    std::printf("    requests: wire %8.3f s, written in %8.3f s  -> %+7.3f s (%+.3f)\n", t.requestWire, t.requestPaced,
+                t.requestPaced - t.requestWire, (t.requestPaced - t.requestWire) / n * 1000);
+    std::printf("    answers:  wire %8.3f s, until first byte %7.3f s, first to last byte %8.3f s  -> %+7.3f s (%+.3f)\n",
+                t.answerWire, t.turnaround, t.arrival, t.turnaround + t.arrival - t.answerWire,
+                (t.turnaround + t.arrival - t.answerWire) / n * 1000);
+    std::printf("    program between answer and next request: %7.3f s (%+.3f)\n", t.program, t.program / n * 1000);
+    std::vector<std::pair<std::string, TtimedLink::Tpart>> kinds(d.byKey.begin(), d.byKey.end());
+    std::sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.second.Beyond() > b.second.Beyond(); });
+    for (size_t i = 0; i < kinds.size() && i < 6; ++i) {
+        const TtimedLink::Tpart& k = kinds[i].second;
+        const double m = static_cast<double>(k.frames);
+        std::printf("    %-16s %6llu x: beyond wire %+7.3f s = request %+.3f + answer %+.3f + program %+.3f ms each\n",
+                    kinds[i].first.c_str(), static_cast<unsigned long long>(k.frames), k.Beyond(),
+                    (k.requestPaced - k.requestWire) / m * 1000, (k.turnaround + k.arrival - k.answerWire) / m * 1000,
+                    k.program / m * 1000);
+    }
+    std::printf("\n");
+}
+
 // The table of Report without a target: elapsed against wire time and the median overhead.
 void Shown(const char* title, const std::vector<Trun>& runs, const char* note) {
     std::printf("%s\n", title);
@@ -153,16 +284,26 @@ int main(int argc, char** argv) {
             return 1;
         }
 
-    TpacedLink link;
+    TtimedLink link;
     px.proto.SetLink(&link);
-    std::vector<Trun> reads, writeBacks, writes;
-    std::vector<int> writeBackItems, writeItems;
+    struct Tseries {
+        std::vector<Trun> runs;
+        std::vector<TtimedLink::Tdetail> details;
+        std::vector<int> items;  // parameters written
+    } reads, writeBacks, writes;
+    auto timed = [&](Tseries& series, const std::function<bool()>& op) {
+        link.Begin();
+        series.runs.push_back(Measure(link, op));
+        link.End();
+        series.details.push_back(link.detail);
+        series.items.push_back(px.LastSelected);
+    };
     int held = 0;  // the set-up the unit holds
     bool ok = true;
     for (int i = 0; i < runs && ok; ++i) {
         const std::string& mine = files[held];
         const std::string& other = files[1 - held];
-        reads.push_back(Measure(link, [&] { return transfer.ReadToFile(mine, false, Tconfig_kind::All); }));
+        timed(reads, [&] { return transfer.ReadToFile(mine, false, Tconfig_kind::All); });
         if (i == 0) {
             // Set-up B, made offline from what was just read: other values, other signals.
             px.proto.SetLink(nullptr);
@@ -178,32 +319,39 @@ int main(int argc, char** argv) {
                 break;
             }
         }
-        writeBacks.push_back(Measure(link, [&] { return transfer.write(mine, false, Tconfig_kind::All); }));
-        writeBackItems.push_back(px.LastSelected);
-        writes.push_back(Measure(link, [&] { return transfer.write(other, false, Tconfig_kind::All); }));
-        writeItems.push_back(px.LastSelected);
+        timed(writeBacks, [&] { return transfer.write(mine, false, Tconfig_kind::All); });
+        timed(writes, [&] { return transfer.write(other, false, Tconfig_kind::All); });
         held = 1 - held;
         px.proto.SetLink(nullptr);
-        ok = reads.back().ok && writeBacks.back().ok && writes.back().ok && UnitHolds(px, seconds, held);
+        ok = reads.runs.back().ok && writeBacks.runs.back().ok && writes.runs.back().ok &&
+             UnitHolds(px, seconds, held);
         px.proto.SetLink(&link);
         if (!ok) std::fprintf(stderr, "run %d: a transfer failed or the unit does not hold the written set-up\n", i + 1);
     }
     px.proto.SetLink(nullptr);
     if (!ok) SaidWhy(dialog);
-    if (reads.empty() || writes.empty()) return 1;
+    if (reads.runs.empty() || writes.runs.empty()) return 1;
 
+    auto itemsOf = [](const Tseries& series) {
+        std::string text;
+        for (size_t i = 0; i < series.items.size(); ++i) text += (i ? ", " : "") + std::to_string(series.items[i]);
+        return text;
+    };
+    auto details = [](const char* what, const Tseries& series) {
+        for (size_t i = 0; i < series.details.size(); ++i) Breakdown(what, i + 1, series.details[i]);
+    };
     const std::string what = "all parameters and five " + std::to_string(seconds) + "-s wave signals";
-    Report(("PX710: " + what + " read into a .pxg file").c_str(), reads,
-           "every frame is a request and its answer: 80-byte sample reads, then the catalogues");
-    std::string items;
-    for (size_t i = 0; i < writes.size(); ++i) items += (i ? ", " : "") + std::to_string(writeItems[i]);
-    Report(("PX710: a .pxg with other signals and values written: " + what).c_str(), writes,
-           ("five deletes, sector erases, 80-byte programming blocks, descriptors, commits, then the parameters "
-            "(items written per run: " + items + ")").c_str());
-    items.clear();
-    for (size_t i = 0; i < writeBacks.size(); ++i) items += (i ? ", " : "") + std::to_string(writeBackItems[i]);
-    Shown("PX710: the file just read written back unchanged to the same unit (shown, not judged)", writeBacks,
-          ("what writing a set-up the unit already holds costs (items written per run: " + items + ")").c_str());
+    Report(("PX710: " + what + " read into a .pxg file").c_str(), reads.runs,
+           "every frame is a request and its answer: table, 80-byte sample reads, both catalogues");
+    details("read", reads);
+    Report(("PX710: a .pxg with other signals and values written: " + what).c_str(), writes.runs,
+           ("the unit's signals deleted, the file's uploaded (sector erases, 80-byte programming blocks, descriptor, "
+            "commit), then the parameters; parameters written per run: " + itemsOf(writes)).c_str());
+    details("write", writes);
+    Shown("PX710: the file just read written back unchanged to the same unit (shown, not judged)", writeBacks.runs,
+          ("what writing a set-up the unit already holds costs; parameters written per run: " + itemsOf(writeBacks))
+              .c_str());
+    details("unchanged write-back", writeBacks);
     std::fflush(stdout);
     // Measured: a missed target is printed, not an error.
     return ok ? 0 : 1;
