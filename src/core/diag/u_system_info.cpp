@@ -1,0 +1,95 @@
+#include "diag/u_system_info.h"
+
+#include <cstdio>
+
+#include "params/u_px710.h"
+#include "shell/u_access.h"
+#include "shell/u_logger.h"
+#include "shell/u_setting.h"
+
+namespace {
+const std::string UNKNOWN = "?";
+
+std::string Two(int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", v % 100);
+    return b;
+}
+}  // namespace
+
+std::string DspFirmwareText(bool bootLoader, int firmware) {
+    return (bootLoader ? "B" : "") + std::to_string(firmware);
+}
+
+std::string PcTimeText(std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    return Two(local.tm_mday) + "." + Two(local.tm_mon + 1) + "." + Two(local.tm_year % 100) + " " + Two(local.tm_hour) +
+           ":" + Two(local.tm_min);
+}
+
+bool Tsystem_info::ClockControlsEnabled(const Tpx710& px, const Tclock_texts& clock) {
+    return clock.present && px.IsConnected();
+}
+
+std::vector<Tinfo_row> Tsystem_info::Rows(const Tpx710& px, const Tclock_texts& clock, std::time_t now) {
+    const bool lic = px.lic.connected;
+    const bool dsp = px.dsp.connected;
+    const std::string dspText = DspFirmwareText(px.dsp.BootMode, px.dsp.Version);
+    if (dsp && !dspLogged) {
+        dspLogged = true;
+        Log("Firmware DSP: " + dspText);
+    }
+    auto licOr = [lic](const std::string& v) { return lic ? v : UNKNOWN; };
+    std::vector<Tinfo_row> rows = {
+        {"Firmware Main", lic ? px.proto.GetFirmwareVersion(1) : "O: " + Setting().OfflineMain},
+        {"Firmware Co", lic ? px.proto.GetFirmwareVersion(0) : "O: " + Setting().OfflineCo},
+        {"Firmware DSP", dsp ? dspText : "O: " + std::to_string(px.GetDspVersion())},
+    };
+    const std::pair<const char*, int> hardware[] = {
+        {"Hardware IO", 0}, {"Hardware PSU", 4}, {"Hardware DSP", 8}, {"Hardware MB", 12}, {"Hardware S", 16}};
+    for (const auto& [label, index] : hardware) rows.push_back({label, licOr(px.proto.GetHardwareInfo(index))});
+    rows.push_back({"walkbeacon-Zugriff", licOr(Access().GetRoleName())});
+    rows.push_back({"RTC-Status", licOr(clock.status)});
+    rows.push_back({"RTC-Zeit", licOr(clock.time)});
+    rows.push_back({"PC-Zeit", PcTimeText(now)});
+    return rows;
+}
+
+void TakeDsp2Status(Tplus_info_input& in, const uint8_t* status, size_t size) {
+    constexpr size_t HOUR = 104, MINUTE = 105, SECOND = 106, YEAR = 107, MONTH = 108, DAY = 109, TEMP = 111, PRESENT = 112;
+    in.clockPresent = status && size > PRESENT && status[PRESENT] != 0;
+    if (!in.clockPresent) return;
+    in.hour = status[HOUR];
+    in.minute = status[MINUTE];
+    in.second = status[SECOND];
+    in.year = status[YEAR];
+    in.month = status[MONTH];
+    in.day = status[DAY];
+    in.temperatureByte = status[TEMP];
+}
+
+std::vector<Tinfo_row> PlusInfoRows(const Tplus_info_input& in) {
+    const bool c = in.connected;
+    const bool clock = c && in.clockPresent;
+    auto when = [](bool ok, const std::string& v) { return ok ? v : UNKNOWN; };
+    if (!in.appRunning) {
+        return {{"Hardware", c ? "PX710-PLUS (?.?)" : UNKNOWN},
+                {"FW-Version", c ? "Bootloader" : UNKNOWN},
+                {"FW-Rev", UNKNOWN},
+                {"FW-Datum", UNKNOWN},
+                {"CPU-Temp", UNKNOWN},
+                {"RTC-Zeit", UNKNOWN}};
+    }
+    std::string hw = "PX710-PLUS";
+    if (in.hwVersion == 0) hw += " (?.?)";
+    else if (in.hwVersion == 255) hw += " (--)";
+    else hw += " " + std::to_string(in.hwVersion / 10) + "." + std::to_string(in.hwVersion % 10);
+    return {{"Hardware", when(c, hw)},
+            {"FW-Version", when(c, std::to_string(in.fwMajor) + "." + std::to_string(in.fwMinor))},
+            {"FW-Rev", when(c, std::to_string(in.fwRevision))},
+            {"FW-Datum", when(c, in.fwDate)},
+            {"CPU-Temp", when(clock, std::to_string(int{in.temperatureByte} - 60) + " °C")},
+            {"RTC-Zeit", when(clock, Two(in.day) + "." + Two(in.month) + "." + std::to_string(2000 + in.year) + " " +
+                                         Two(in.hour) + ":" + Two(in.minute) + ":" + Two(in.second))}};
+}
