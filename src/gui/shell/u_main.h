@@ -23,6 +23,8 @@ class TfrmErrors;
 class TqtDialog;
 class Tprogress_form;
 class Tconfig_form;
+class Tsystem_info_form;
+class Tsystem_plus_info_form;
 
 class Tmain_form : public QMainWindow, public Tmain_view, public Tconfig_windows {
     Q_OBJECT
@@ -49,6 +51,11 @@ public:
     void SetPanel(int i, const std::string& text) override;
     void SetModeImage(int image) override;
     void ApplyMenus(const TmenuState& m) override;
+    bool SystemVisible() const override;
+    bool PlusSystemVisible() const override;
+    void ShowSystemWindow(bool plus) override;
+    void CloseSystemWindow(bool plus) override;
+    void RefreshSystemWindows() override;
 
     // For tests and the demo.
     Tdevice_session* Session() const { return session.get(); }
@@ -62,6 +69,8 @@ public:
     Tprogress_form* Progress() const { return progress; }
     TfrmErrors* Errors() const { return errors; }
     Tconfig_form* ConfigForm() const { return configForm; }
+    Tsystem_info_form* SystemForm() const { return systemForm; }
+    Tsystem_plus_info_form* PlusSystemForm() const { return plusSystemForm; }
     // Shows a picture on 24 December (the date comes from the program clock).
     bool XmasShown() const;
 
@@ -102,6 +111,9 @@ private:
     Tprogress_form* progress = nullptr;
     TfrmErrors* errors = nullptr;
     Tconfig_form* configForm = nullptr;
+    Tsystem_info_form* systemForm = nullptr;
+    Tsystem_plus_info_form* plusSystemForm = nullptr;
+    bool systemConnected = false;  // the connection the system window last saw
     std::unique_ptr<Tconfig_menu> configMenu;
     // The switch query's choices, kept from one query to the next.
     Tswitch_query switchQuery;

@@ -1,0 +1,42 @@
+// The main window's system-information windows: one per generation, made
+// when first shown, refreshed on connection and after every status update.
+#include "params/u_px710.h"
+#include "session/u_device_session.h"
+#include "u_main.h"
+#include "u_system_info_form.h"
+
+bool Tmain_form::SystemVisible() const { return systemForm && systemForm->isVisible(); }
+
+bool Tmain_form::PlusSystemVisible() const { return plusSystemForm && plusSystemForm->isVisible(); }
+
+void Tmain_form::ShowSystemWindow(bool plus) {
+    if (!session) return;
+    QWidget* w = nullptr;
+    if (plus) {
+        if (!plusSystemForm) plusSystemForm = new Tsystem_plus_info_form(this, *session);
+        plusSystemForm->RefreshPlusInfo();
+        w = plusSystemForm;
+    } else {
+        if (!systemForm) systemForm = new Tsystem_info_form(this, *session);
+        w = systemForm;
+    }
+    AttachWindow(w);
+    w->show();
+    w->raise();
+}
+
+void Tmain_form::CloseSystemWindow(bool plus) {
+    QWidget* w = plus ? static_cast<QWidget*>(plusSystemForm) : static_cast<QWidget*>(systemForm);
+    if (w) w->close();
+}
+
+void Tmain_form::RefreshSystemWindows() {
+    // A new connection (or none): the window logs the DSP firmware again.
+    const bool connected = session && session->Px().IsConnected();
+    if (connected != systemConnected) {
+        systemConnected = connected;
+        if (systemForm) systemForm->ResetConnection();
+    }
+    if (SystemVisible()) systemForm->RefreshInfo();
+    if (PlusSystemVisible()) plusSystemForm->RefreshPlusInfo();
+}

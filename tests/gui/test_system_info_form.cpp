@@ -1,0 +1,79 @@
+// The System-Info windows of the running program against the simulator: the
+// versions arrive within seconds of going online and the rows follow them.
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include "dialog_helpers.h"
+#include "link/u_rs232.h"
+#include "qt_dialog.h"
+#include "shell/u_setting.h"
+#include "sim_fixture.h"
+#include "test_support.h"
+#include "u_main.h"
+#include "u_system_info_form.h"
+
+namespace {
+struct SystemWindows : ::testing::Test {
+    TempHome home;
+    TqtDialog port;
+    std::unique_ptr<Tmain_form> form;
+    ~SystemWindows() override {
+        if (form) {
+            form->ClosingForced = true;
+            form->close();
+        }
+        form.reset();
+        Rs232().Close();
+    }
+    void Open(int com) {
+        Setting().ComPort = com;
+        form = std::make_unique<Tmain_form>(port);
+        form->show();
+        ASSERT_TRUE(WaitForWithEvents([&] { return form->Px() != nullptr; }));
+    }
+    static std::string Cell(QTableWidget* g, int row, int col) {
+        const QTableWidgetItem* it = g->item(row, col);
+        return it ? it->text().toStdString() : std::string("<none>");
+    }
+};
+}  // namespace
+
+TEST_F(SystemWindows, APx710ShowsItsVersionsSoonAfterGoingOnline) {
+    SimProcess sim({"--gen", "1"}, 5, home.Home());
+    ASSERT_TRUE(sim.Started());
+    Open(5);
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->Panel(0)->text() == "online"; }, std::chrono::seconds(10)));
+    form->Action("sub_menu_system_info")->trigger();
+    Tsystem_info_form* w = form->SystemForm();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "System-Info");
+    QTableWidget* g = w->Grid();
+    ASSERT_EQ(g->rowCount(), 12);
+    EXPECT_EQ(Cell(g, 0, 0), "Firmware Main");
+    EXPECT_TRUE(WaitForWithEvents([&] { return Cell(g, 0, 1) == "01.35.05a"; }, std::chrono::seconds(5))) << Cell(g, 0, 1);
+    EXPECT_EQ(Cell(g, 1, 1), "01.22.03a");
+    EXPECT_EQ(Cell(g, 3, 0), "Hardware IO");
+    EXPECT_EQ(Cell(g, 3, 1), "1.0.2");
+    EXPECT_EQ(Cell(g, 8, 0), "walkbeacon-Zugriff");
+}
+
+TEST_F(SystemWindows, APx710PlusShowsItsHardwareAndFirmware) {
+    SimProcess sim({"--gen", "2"}, 5, home.Home());
+    ASSERT_TRUE(sim.Started());
+    Open(5);
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->Panel(0)->text() == "online"; }, std::chrono::seconds(10)));
+    form->Action("sub_menu_system_info")->trigger();
+    Tsystem_plus_info_form* w = form->PlusSystemForm();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(form->SystemForm(), nullptr) << "the first-generation window is not made for a PLUS";
+    QTableWidget* g = w->Grid();
+    ASSERT_EQ(g->rowCount(), 6);
+    EXPECT_TRUE(WaitForWithEvents([&] { return Cell(g, 0, 1) == "PX710-PLUS 2.3"; }, std::chrono::seconds(5)))
+        << Cell(g, 0, 1);
+    EXPECT_NE(Cell(g, 1, 1), "?");
+    EXPECT_EQ(Cell(g, 5, 0), "RTC-Zeit");
+}
