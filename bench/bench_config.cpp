@@ -66,6 +66,18 @@ void FillSignals(Taudio_data& audio, int seconds, int variant) {
     }
 }
 
+// The marked values as the catalogues hold them; empty when one is missing.
+std::vector<int> MarkValues(Tpx710& px) {
+    std::vector<int> v;
+    for (const Tmark& m : MARKS) {
+        Tpara& para = m.is_dsp ? px.dsp.para : px.lic.para;
+        const Tpara_item* item = para.Item(para.FindGroup(m.group), m.item);
+        if (!item || !item->valid) return {};
+        v.push_back(item->value[0]);
+    }
+    return v;
+}
+
 // Changes the marked values the catalogues hold (as read from the unit).
 bool ChangeMarks(Tpx710& px) {
     for (const Tmark& m : MARKS) {
@@ -77,16 +89,31 @@ bool ChangeMarks(Tpx710& px) {
     return true;
 }
 
-// The unit's table names the signals of the given variant, with every sample.
-bool UnitHolds(Tpx710& px, int seconds, int variant) {
+// The unit's table names the signals of the given variant with their
+// sample counts, and its parameters hold the variant's marked values.
+bool UnitHolds(Tpx710& px, int seconds, int variant, const std::vector<int>& marks) {
     Tsample_flash& flash = px.dsp.flash;
     if (!flash.ReadTable()) return false;
+    bool ok = true;
     for (int k = 0; k < SIGNAL_SLOTS; ++k) {
         const Tsequence& d = flash.table[static_cast<size_t>(k)];
         const std::string name = std::string(variant == 0 ? "Bench A" : "Bench B") + std::to_string(k + 1);
-        if (!d.present || d.name != name || d.samples != static_cast<uint32_t>(seconds) * RATE_GEN1) return false;
+        if (!d.present || d.name != name || d.samples != static_cast<uint32_t>(seconds) * RATE_GEN1) {
+            std::fprintf(stderr, "signal %d on the unit: \"%s\", %u samples; written: \"%s\"\n", k + 1, d.name.c_str(),
+                         static_cast<unsigned>(d.samples), name.c_str());
+            ok = false;
+        }
     }
-    return true;
+    if (!px.ReadParameters()) return false;
+    const std::vector<int> held = MarkValues(px);
+    for (size_t i = 0; i < std::size(MARKS); ++i)
+        if (held.size() != marks.size() || held[i] != marks[i]) {
+            const Tmark& m = MARKS[i];
+            std::fprintf(stderr, "parameter %d/%d on the unit: %d; written: %d\n", m.group, m.item,
+                         i < held.size() ? held[i] : -1, i < marks.size() ? marks[i] : -1);
+            ok = false;
+        }
+    return ok;
 }
 
 // Where the time of the frames goes: the paced link with a clock on every
@@ -235,6 +262,13 @@ void Shown(const char* title, const std::vector<Trun>& runs, const char* note) {
     std::printf("  %s\n  beyond the wire time (median): %+.2f %%\n\n", note, (ratios[ratios.size() / 2] - 1) * 100);
 }
 
+template <typename T>
+std::string Join(const std::vector<T>& values) {
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i) text += (i ? ", " : "") + std::to_string(values[i]);
+    return text;
+}
+
 void SaidWhy(const ScriptedDialog& dialog) {
     for (const RecordedMessage& m : dialog.Messages()) std::fprintf(stderr, "  message: %s\n", m.text.c_str());
 }
@@ -298,19 +332,24 @@ int main(int argc, char** argv) {
         series.details.push_back(link.detail);
         series.items.push_back(px.LastSelected);
     };
-    int held = 0;  // the set-up the unit holds
+    int held = 0;                // the set-up the unit holds
+    std::vector<int> marks[2];  // the marked values of each
+    std::vector<size_t> defaults;  // default entries the read put into the file beside the unit's values
     bool ok = true;
     for (int i = 0; i < runs && ok; ++i) {
         const std::string& mine = files[held];
         const std::string& other = files[1 - held];
         timed(reads, [&] { return transfer.ReadToFile(mine, false, Tconfig_kind::All); });
+        defaults.push_back(px.DefaultsInserted.size());
         if (i == 0) {
             // Set-up B, made offline from what was just read: other values, other signals.
             px.proto.SetLink(nullptr);
             Taudio_data unitSignals = audio;
             FillSignals(audio, seconds, 1);
             px.StayOffline = true;
+            marks[0] = MarkValues(px);
             ok = ChangeMarks(px) && transfer.ReadToFile(other, false, Tconfig_kind::All);
+            marks[1] = MarkValues(px);
             px.StayOffline = false;
             audio = unitSignals;
             px.proto.SetLink(&link);
@@ -324,7 +363,7 @@ int main(int argc, char** argv) {
         held = 1 - held;
         px.proto.SetLink(nullptr);
         ok = reads.runs.back().ok && writeBacks.runs.back().ok && writes.runs.back().ok &&
-             UnitHolds(px, seconds, held);
+             UnitHolds(px, seconds, held, marks[held]);
         px.proto.SetLink(&link);
         if (!ok) std::fprintf(stderr, "run %d: a transfer failed or the unit does not hold the written set-up\n", i + 1);
     }
@@ -332,24 +371,20 @@ int main(int argc, char** argv) {
     if (!ok) SaidWhy(dialog);
     if (reads.runs.empty() || writes.runs.empty()) return 1;
 
-    auto itemsOf = [](const Tseries& series) {
-        std::string text;
-        for (size_t i = 0; i < series.items.size(); ++i) text += (i ? ", " : "") + std::to_string(series.items[i]);
-        return text;
-    };
     auto details = [](const char* what, const Tseries& series) {
         for (size_t i = 0; i < series.details.size(); ++i) Breakdown(what, i + 1, series.details[i]);
     };
     const std::string what = "all parameters and five " + std::to_string(seconds) + "-s wave signals";
     Report(("PX710: " + what + " read into a .pxg file").c_str(), reads.runs,
-           "every frame is a request and its answer: table, 80-byte sample reads, both catalogues");
+           ("every frame is a request and its answer: table, 80-byte sample reads, both catalogues; default "
+            "entries filled in beside the unit's values per run: " + Join(defaults)).c_str());
     details("read", reads);
     Report(("PX710: a .pxg with other signals and values written: " + what).c_str(), writes.runs,
            ("the unit's signals deleted, the file's uploaded (sector erases, 80-byte programming blocks, descriptor, "
-            "commit), then the parameters; parameters written per run: " + itemsOf(writes)).c_str());
+            "commit), then the parameters; parameters written per run: " + Join(writes.items)).c_str());
     details("write", writes);
     Shown("PX710: the file just read written back unchanged to the same unit (shown, not judged)", writeBacks.runs,
-          ("what writing a set-up the unit already holds costs; parameters written per run: " + itemsOf(writeBacks))
+          ("what writing a set-up the unit already holds costs; parameters written per run: " + Join(writeBacks.items))
               .c_str());
     details("unchanged write-back", writeBacks);
     std::fflush(stdout);
