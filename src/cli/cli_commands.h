@@ -30,3 +30,6 @@ int CmdPlus(const TcliOptions& o, std::ostream& out, std::ostream& err);
 int CmdConfig(const TcliOptions& o, std::ostream& out, std::ostream& err);
 // convert IN.pxg OUT.px710p: a PX710 configuration file as a PX710-PLUS parameter set (files only).
 int CmdConvert(const TcliOptions& o, std::ostream& out, std::ostream& err);
+// events [--xlsx FILE | --csv FILE] [--delete]: the event memory of a PX710-PLUS,
+// listed, written into a file and deleted (the question answered by --yes).
+int CmdEvents(const TcliOptions& o, std::ostream& out, std::ostream& err);

@@ -49,6 +49,9 @@ void Usage(std::ostream& out) {
            "              --seq FILE.seq: with --offline, the file that holds the slots\n"
            "              SLOT: 1..5 or FS (Freigabe), FSB (Freigabe Grün Blinken), OS (Orientierung),\n"
            "              SS (Sondersignal), QT (Quittierung)\n"
+           "  events      [--xlsx FILE | --csv FILE] [--delete]: the event memory of a PX710-PLUS,\n"
+           "              newest first, also into a workbook or a CSV file (an empty memory writes\n"
+           "              the header only); --delete then deletes it (asks: --yes before the command)\n"
            "Writing to a unit needs a login: the password from PTCONSOLE_PASSWORD or asked on the\n"
            "terminal, never an argument. Exit codes: 0 success, 1 failed operation, 2 bad usage.\n"
            "Every command with examples: docs/cli.md\n";
@@ -78,6 +81,7 @@ int main(int argc, char** argv) {
         {"plus", CmdPlus},
         {"convert", CmdConvert},
         {"config", CmdConfig},
+        {"events", CmdEvents},
     };
     TcliOptions o;
     std::string command;

@@ -67,11 +67,11 @@ private:
             p[58] = d1.channelBits[in[0]];
             return p;
         }
-        case 40: return std::vector<uint8_t>{};  // no new events since the last poll
         case CMD_TUNNEL: return Tunnel(in);
         default:
             if (IsParaBlockCommand(cmd)) return ParaBlockCommand(d1.paraBlocks, cmd, in);
             if (IsSeqStoreCommand(cmd)) return SeqStoreCommand(d1.signals, d1.sampleCheck, cmd, in);
+            if (IsEventCommand(cmd)) return EventCommand(d1.events, d1.eventCount, cmd, in);
             return std::nullopt;
         }
     }

@@ -118,6 +118,13 @@ const std::vector<Toption>& Options() {
          }},
         {"--op-state", "N", "operating state 0..5 (OP-Init, OP-P, OP-PR, OP-PRB, OP-RG, OP-RGB; default 4)",
          Int<int>(0, 255, [](Tctx& c) -> int& { return c.s.dsp1.opState; })},
+        {"--events", "N", "DSP 1 of a PLUS holds N plausible events of every kind, 0..65535 (status word 132 follows)",
+         [](const std::string& v, Tctx& c) {
+             long long x = 0;
+             if (!Number(v, 0, 65535, x)) return false;
+             SeedEvents(c.s.dsp1.events, c.s.dsp1.eventCount, static_cast<int>(x));
+             return true;
+         }},
         {"--a-level", "N", "A level of a PLUS in tenths of a dB (default 552)",
          Int<uint16_t>(0, 65535, [](Tctx& c) -> uint16_t& { return c.s.dsp1.aLevel; })},
         {"--dsp2-fw", "X.Y.Z", "DSP 2 firmware major.minor.revision (default 4.1.9)",

@@ -160,6 +160,7 @@ json StateToJson(const Tsim_state& s) {
     d1["aLevel"] = s.dsp1.aLevel;
     d1["channelBits"] = s.dsp1.channelBits;
     ParaBlocksToJson(s.dsp1.paraBlocks, s.dsp1.foreignLock, d1);
+    EventsToJson(s.dsp1.events, d1);
     j["dsp1"] = d1;
     json d2 = PlusDspJson(s.dsp2);
     d2["present"] = s.dsp2.present;

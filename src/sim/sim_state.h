@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim_events.h"
 #include "sim_para_blocks.h"
 #include "sim_params.h"
 #include "sim_signals.h"
@@ -65,6 +66,7 @@ struct Tdsp1_state : Tplus_dsp_state {
     std::array<uint8_t, 6> channelBits{};    // byte 58 of channel blocks 0..5
     Tseq_store_state signals;                // the sequence store
     Tpara_blocks_state paraBlocks;           // parameter blocks 1..50, working and stored
+    Tsim_events events;                      // the event memory (commands 40, 42, 52)
     // Output-lock flags held by another master; while any is set the unit
     // refuses the program's lock and every transfer.
     std::array<uint8_t, SIM_LOCK_FLAGS> foreignLock{};

@@ -124,6 +124,7 @@ bool ReadGen2(Treader& r, const json& j, Tsim_state& s) {
               r.Array(*o, "channelBits", d.channelBits, 255, w)))
             return false;
         if (!ParaBlocksFromJson(*o, d.paraBlocks, d.foreignLock, r.error)) return false;
+        if (!EventsFromJson(*o, d.events, d.eventCount, r.error)) return false;
     }
     if (!r.Object(j, "dsp2", o, "")) return false;
     if (!o) return true;
