@@ -104,7 +104,10 @@ private:
     std::optional<Tanswer> Controller(const Trequest& r) {
         switch (r.cmd) {
         case 14: return Tanswer::Ascii("ca", 14, {lic.id.begin(), lic.id.end()});
-        case 25: return Tanswer::Ascii("ca", 25, ClockBytes());
+        case 25: {
+            const auto b = Gen1ClockBytes(st.clock);
+            return Tanswer::Ascii("ca", 25, {b.begin(), b.end()});
+        }
         case 26: {
             if (r.payload.size() != 8) return std::nullopt;
             int v[8] = {};
@@ -113,18 +116,12 @@ private:
             if (ok) SetDeviceTime(st.clock, 2000 + v[7], v[6], v[5], v[2], v[1], v[0]);
             return Tanswer::Ascii("ca", 26, {});
         }
-        case 27: return Tanswer::Ascii("ca", 27, {0x00, 0x00});
+        case 27: {
+            const auto b = Gen1ClockStatus(st.clock);
+            return Tanswer::Ascii("ca", 27, {b.begin(), b.end()});
+        }
         default: return std::nullopt;
         }
-    }
-
-    // Second, minute, hour, 0, weekday (1 = Monday), day, month, year, each BCD.
-    std::vector<uint8_t> ClockBytes() const {
-        if (!st.clock.present) return std::vector<uint8_t>(8, 0);
-        const std::tm t = DeviceTime(st.clock);
-        const int weekday = t.tm_wday == 0 ? 7 : t.tm_wday;
-        return {ToBcd(t.tm_sec), ToBcd(t.tm_min), ToBcd(t.tm_hour), 0, ToBcd(weekday),
-                ToBcd(t.tm_mday), ToBcd(t.tm_mon + 1), ToBcd(t.tm_year % 100)};
     }
 
     // The program takes the version 17 characters after "verm" (15 after

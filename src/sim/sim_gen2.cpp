@@ -138,18 +138,8 @@ private:
     // power-on resets, temperature + 60, clock present.
     std::vector<uint8_t> Dsp2Status() const {
         std::vector<uint8_t> p(158, 0);
-        if (st.clock.present) {
-            const std::tm t = DeviceTime(st.clock);
-            p[104] = static_cast<uint8_t>(t.tm_hour);
-            p[105] = static_cast<uint8_t>(t.tm_min);
-            p[106] = static_cast<uint8_t>(t.tm_sec);
-            p[107] = static_cast<uint8_t>(t.tm_year - 100);
-            p[108] = static_cast<uint8_t>(t.tm_mon + 1);
-            p[109] = static_cast<uint8_t>(t.tm_mday);
-            p[112] = 1;
-        }
-        p[110] = static_cast<uint8_t>(d2.powerOnResets);
-        p[111] = static_cast<uint8_t>(d2.temperature + 60);
+        const auto clock = PlusClockStatus(st.clock, d2.powerOnResets, d2.temperature);
+        for (size_t i = 0; i < clock.size(); ++i) p[104 + i] = clock[i];
         return p;
     }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "sim_clock.h"
 #include "sim_params_json.h"
 #include "sim_signals_json.h"
 
@@ -136,7 +137,7 @@ json PlusDspJson(const Tplus_dsp_state& d) {
 json StateToJson(const Tsim_state& s) {
     json j;
     j["generation"] = s.generation;
-    j["clock"] = {{"present", s.clock.present}, {"offsetSeconds", s.clock.offsetSeconds}};
+    j["clock"] = ClockToJson(s.clock);
     j["dsp"] = {{"version", s.dsp.version},
                 {"boot", s.dsp.boot},
                 {"stateBlock", s.dsp.stateBlock},
@@ -166,6 +167,7 @@ json StateToJson(const Tsim_state& s) {
     d2["present"] = s.dsp2.present;
     d2["temperature"] = s.dsp2.temperature;
     d2["powerOnResets"] = s.dsp2.powerOnResets;
+    d2["clockStatus"] = PlusClockStatus(s.clock, s.dsp2.powerOnResets, s.dsp2.temperature);
     j["dsp2"] = d2;
     SignalsToJson(s, j);
     j["received"] = s.counters.received;

@@ -3,6 +3,7 @@
 // texts, status values, parameter stores, clock and the counters of what it
 // received. Loaded from and dumped to JSON (see docs/simulator.md for the shape).
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -80,7 +81,10 @@ struct Tdsp2_state : Tplus_dsp_state {
 
 struct Tclock_state {
     bool present = true;
-    int64_t offsetSeconds = 0;               // device clock = PC clock + offset
+    int64_t offsetSeconds = 0;               // device clock = PC clock + offset (at driftSince)
+    bool errorFlag = false;                  // PX710: bit 7 of the status answer; a set clears it
+    int driftPerMinute = 0;                  // seconds the clock gains per minute of running (< 0: loses)
+    std::chrono::steady_clock::time_point driftSince = std::chrono::steady_clock::now();
 };
 
 struct Tcounters {

@@ -174,7 +174,9 @@ bool StateFromJson(const json& j, Tsim_state& out, std::string& error) {
     const bool ok = r.Int(j, "generation", s.generation, 1, 2, "") && r.Object(j, "clock", clock, "") &&
                     (!clock || (r.Bool(*clock, "present", s.clock.present, "clock.") &&
                                 r.Int(*clock, "offsetSeconds", s.clock.offsetSeconds, -maxOffset, maxOffset,
-                                      "clock."))) &&
+                                      "clock.") &&
+                                r.Bool(*clock, "errorFlag", s.clock.errorFlag, "clock.") &&
+                                r.Int(*clock, "driftPerMinute", s.clock.driftPerMinute, -3600, 3600, "clock."))) &&
                     ReadGen1(r, j, s) && ReadGen2(r, j, s) && ReadCounters(r, j, s) &&
                     ParamsFromJson(j, s.params, r.error) && SignalsFromJson(j, s, r.error);
     if (!ok) {

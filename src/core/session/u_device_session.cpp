@@ -6,6 +6,7 @@
 #include "config/u_convert.h"
 #include "link/u_rs232.h"
 #include "plus/u_px710_plus.h"
+#include "session/u_clock_watch.h"
 #include "session/u_config_transfer.h"
 #include "session/u_offline_mode.h"
 #include "session/u_seq_manager.h"
@@ -37,7 +38,12 @@ Tdevice_session::Tdevice_session()
       job(std::make_unique<Tablauf>(*px, *plus)),
       work(std::make_unique<Twave_plus>()),
       seq(std::make_unique<Tseq_manager>(*px, *plus, AudioData(), *work)),
-      config(std::make_unique<Tconfig_transfer>(*px, *seq, AudioData(), Setting().DataFolder)) {
+      config(std::make_unique<Tconfig_transfer>(*px, *seq, AudioData(), Setting().DataFolder)),
+      clock(std::make_unique<Tclock_watch>(*this)) {
+    HasClock = [c = clock.get()] { return c->HasClock(); };
+    RefreshClock = [c = clock.get()] { c->RefreshClock(); };
+    ResetClockReading = [c = clock.get()] { c->ResetClockReading(); };
+    px->proto.RtcPresent = [c = clock.get()] { return c->HasClock(); };
     // A first-generation configuration file becomes a parameter set on a copy
     // of the image as it is now: what the file does not set keeps its value.
     plus->convertPxg = [p = plus.get()](const std::string& pxg, const std::string& px710p) {
@@ -57,6 +63,7 @@ void Tdevice_session::StartJob() {
     if (jobStarted) return;
     px->job = job.get();
     plus->job = job.get();
+    clock->Rtc().job = job.get();
     job->LinkKeeper = [this] {
         if (KeepRadioLink) KeepRadioLink();
     };
@@ -83,6 +90,7 @@ void Tdevice_session::EndJob() {
     jobStarted = false;
     px->job = nullptr;
     plus->job = nullptr;
+    clock->Rtc().job = nullptr;
 }
 
 bool Tdevice_session::SearchAtStart(const Tflow&) { return px->Connect(Setting().ComPort, 0, true); }
@@ -218,6 +226,7 @@ void Tdevice_session::Update() {
         if (connected) plus->HwVersion = px->dsp.HwVersion;
         // The versions decide what the controller's firmware supports.
         if (connected && !px->dsp.IsPlus && px->lic.connected) RequestMissingTexts(true);
+        clock->Update(connected && !px->StayOffline);
     }
     if (OnUpdate) OnUpdate();
 }

@@ -19,6 +19,7 @@
 #include "params/u_px710.h"
 #include "session/u_ablauf.h"
 
+class Tclock_watch;
 class Tconfig_transfer;
 class Tpx710_plus;
 class Tseq_manager;
@@ -81,6 +82,8 @@ public:
     // configuration transfer on them, its part files in the data folder.
     Tseq_manager& Seq() { return *seq; }
     Tconfig_transfer& Config() { return *config; }
+    // The unit's clock: the polling job's clock hooks and the clock timer's check.
+    Tclock_watch& ClockWatch() { return *clock; }
     // What the polling job last saw; the windows read this.
     TjobSnapshot Snapshot() const { return job->Snapshot(); }
 
@@ -160,6 +163,7 @@ private:
     std::unique_ptr<Twave_plus> work;
     std::unique_ptr<Tseq_manager> seq;
     std::unique_ptr<Tconfig_transfer> config;
+    std::unique_ptr<Tclock_watch> clock;
     bool jobStarted = false;
     bool wasConnected = false;
     std::array<int, TEXT_COUNT> textTries{};
