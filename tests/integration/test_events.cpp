@@ -239,48 +239,73 @@ TEST_F(Events, NewestEventsFillTheRingInWholeEntries) {
     EXPECT_EQ(events->Ring().added, 0u);
 }
 
-TEST(EventsExportFlow, AsksBeforeOverwritingAndReportsTheWrite) {
+namespace {
+
+struct ExportCase {
+    bool xlsx;
+    const char* file;
+    const char* filter;
+    const char* ext;
+    const char* done;
+    const char* failed;
+};
+
+void ExportFlow(const ExportCase& c) {
     TempHome home;
     ExportDialog dialog;
-    Tproto proto;
-    Tpx710_plus plus(proto);
+    Tpx710 px;
+    Tpx710_plus plus(px.proto);
     Tevents events(plus);
+    auto run = [&] { return c.xlsx ? events.ExportToExcel() : events.ExportToCsv(); };
     events.rows = {{1, "Geräte-Reset", "01:01:2000", "00:00:00"}};
-    dialog.target = home.Home() + "/liste.xlsx";
+    dialog.target = home.Home() + "/" + c.file;
 
     // A new file: written without a question.
-    ASSERT_TRUE(events.ExportToExcel());
-    EXPECT_EQ(dialog.asked.filter, "Excel-Dateien|*.xlsx");
-    EXPECT_EQ(dialog.asked.defaultExt, "xlsx");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(dialog.asked.filter, c.filter);
+    EXPECT_EQ(dialog.asked.defaultExt, c.ext);
     ASSERT_EQ(dialog.Messages().size(), 1u);
-    EXPECT_TRUE(dialog.Said("Excel-Datei wurde erstellt", "Hinweis"));
+    EXPECT_TRUE(dialog.Said(c.done, "Hinweis"));
     std::string first;
     ASSERT_TRUE(ReadWholeFile(dialog.target, first));
 
     // It exists now: No leaves it as it is, Yes writes it again.
     events.rows.push_back({2, "Geräte-Reset", "02:01:2000", "00:00:00"});
     dialog.Answer(IDNO);
-    EXPECT_FALSE(events.ExportToExcel());
+    EXPECT_FALSE(run());
     std::string after;
     ASSERT_TRUE(ReadWholeFile(dialog.target, after));
     EXPECT_EQ(after, first);
     ASSERT_EQ(dialog.Messages().size(), 2u);
     EXPECT_EQ(dialog.Messages()[1].text, "Datei existiert bereits. Darf Sie überschrieben werden?");
     EXPECT_EQ(dialog.Messages()[1].caption, "Frage");
+    EXPECT_TRUE(dialog.Messages()[1].flags & MB_DEFBUTTON2);
     dialog.Answer(IDYES);
-    EXPECT_TRUE(events.ExportToExcel());
+    EXPECT_TRUE(run());
     ASSERT_TRUE(ReadWholeFile(dialog.target, after));
     EXPECT_NE(after, first);
 
     // A folder that does not exist: nothing written, and the user is told.
-    dialog.target = home.Home() + "/nowhere/liste.xlsx";
-    EXPECT_FALSE(events.ExportToExcel());
-    EXPECT_TRUE(dialog.Said("Die Excel-Datei konnte nicht geschrieben werden", "Fehler"));
+    dialog.target = home.Home() + "/nowhere/" + c.file;
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(dialog.Said(c.failed, "Fehler"));
     EXPECT_FALSE(std::filesystem::exists(home.Home() + "/nowhere"));
 
     // Cancelled save dialog: nothing at all.
     const size_t said = dialog.Messages().size();
     dialog.target.clear();
-    EXPECT_FALSE(events.ExportToExcel());
+    EXPECT_FALSE(run());
     EXPECT_EQ(dialog.Messages().size(), said);
+}
+
+}  // namespace
+
+TEST(EventsExportFlow, WorkbookAsksBeforeOverwritingAndReportsTheWrite) {
+    ExportFlow({true, "liste.xlsx", "Excel-Dateien|*.xlsx", "xlsx", "Excel-Datei wurde erstellt",
+                "Die Excel-Datei konnte nicht geschrieben werden"});
+}
+
+TEST(EventsExportFlow, CsvAsksBeforeOverwritingAndReportsTheWrite) {
+    ExportFlow({false, "liste.csv", "CSV-Dateien|*.csv", "csv", "CSV-Datei wurde erstellt",
+                "Die CSV-Datei konnte nicht geschrieben werden"});
 }

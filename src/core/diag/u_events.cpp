@@ -138,11 +138,15 @@ Tevents_delete Tevents::Delete() {
     return Tevents_delete::Deleted;
 }
 
-bool Tevents::ExportToExcel() {
+bool Tevents::ExportToExcel() { return Export(true); }
+
+bool Tevents::ExportToCsv() { return Export(false); }
+
+bool Tevents::Export(bool xlsx) {
     TfileDialog d;
-    d.title = tr("Export nach Excel...");
-    d.filter = tr("Excel-Dateien|*.xlsx");
-    d.defaultExt = "xlsx";
+    d.title = xlsx ? tr("Export nach Excel...") : tr("Export als CSV-Datei...");
+    d.filter = xlsx ? tr("Excel-Dateien|*.xlsx") : tr("CSV-Dateien|*.csv");
+    d.defaultExt = xlsx ? "xlsx" : "csv";
     std::string name;
     if (!Dialog().SaveFile(d, name) || name.empty()) return false;
     std::error_code ec;
@@ -151,11 +155,16 @@ bool Tevents::ExportToExcel() {
                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return false;
     std::string error;
-    if (!WriteEventsXlsx(rows, name, Clock().WallNow(), error)) {
-        Log("Tevents.ExportToExcel: " + error);
-        ShowMessageBox(tr("Die Excel-Datei konnte nicht geschrieben werden"), tr("Fehler"), MB_OK | MB_ICONERROR);
+    const bool written =
+        xlsx ? WriteEventsXlsx(rows, name, Clock().WallNow(), error) : WriteEventsCsv(rows, name, error);
+    if (!written) {
+        Log(std::string("Tevents.") + (xlsx ? "ExportToExcel: " : "ExportToCsv: ") + error);
+        ShowMessageBox(xlsx ? tr("Die Excel-Datei konnte nicht geschrieben werden")
+                            : tr("Die CSV-Datei konnte nicht geschrieben werden"),
+                       tr("Fehler"), MB_OK | MB_ICONERROR);
         return false;
     }
-    ShowMessageBox(tr("Excel-Datei wurde erstellt"), tr("Hinweis"), MB_OK | MB_ICONINFORMATION);
+    ShowMessageBox(xlsx ? tr("Excel-Datei wurde erstellt") : tr("CSV-Datei wurde erstellt"), tr("Hinweis"),
+                   MB_OK | MB_ICONINFORMATION);
     return true;
 }

@@ -134,6 +134,8 @@ public:
     // The save dialog for ".xlsx", the overwrite question and the messages;
     // true when the workbook was written.
     bool ExportToExcel();
+    // The same for a CSV file (".csv").
+    bool ExportToCsv();
 
     // The rows of the last read, in the order read.
     std::vector<Tevent_row> rows;
@@ -144,6 +146,8 @@ public:
     void ClearRing();
 
 private:
+    bool Export(bool xlsx);
+
     Tpx710_plus& plus;
     mutable std::mutex ringMtx;
     Tevent_ring ring;
