@@ -51,12 +51,13 @@ public:
     // unit: the unit's values stay the comparison values, so an item counts
     // as changed exactly when the file differs from what the unit holds.
     TparaLoad LoadOverUnitValues(const std::string& fileName, const std::string& version);
-    // Inserts the default entries that firmware with third version field v
-    // does not know, over what the catalogue holds. v = -1 (firmware
-    // unknown): every entry whose item holds no valid value, and only those.
+    // Fills in the default entries that firmware with third version field v
+    // does not know (v = -1, firmware unknown: every entry), each only where
+    // the catalogue holds no valid value: what the unit or the file delivered
+    // is never replaced.
     void ApplyDefaults(int v);
     // The same for the connected unit's main firmware (before a configuration
-    // file is written): up to x.09 all entries, unknown as v = -1.
+    // file is written): up to x.09 and unknown as v = -1.
     void ApplyDefaultsForDevice();
     void InsertItem(bool is_dsp, int slot, const Tvalue& value, uint8_t rights, int item);
     // The items the last ApplyDefaults or ApplyDefaultsForDevice filled in.

@@ -158,32 +158,22 @@ bool Tpx710::ParaLoadFromFile(const std::string& fileName, const std::string& ve
 
 void Tpx710::ApplyDefaults(int v) {
     DefaultsInserted.clear();
-    if (v == -1) {
-        // Firmware unknown: nothing says which parameters it lacks, so only an
-        // item that nobody delivered takes its default; a value and rights
-        // the catalogue holds are never replaced.
-        for (const TdefaultPara& e : DefaultParas().Entries()) {
-            const Tpara_item* it = Catalogue(e.is_dsp != 0).Item(e.slot, e.item);
-            if (it && it->valid != 1) InsertDefault(e);
-        }
-        return;
-    }
     if (v >= PT_BUILD_NUMBER) return;
-    for (const TdefaultPara& e : DefaultParas().Entries())
-        if (e.introduced > v) InsertDefault(e);
+    // v = -1 (firmware unknown): every entry is a candidate; otherwise the
+    // entries newer than that firmware. Either way only an item nobody
+    // delivered takes its default: a value and rights the catalogue holds
+    // (from the unit or from the file) are the set-up and are never replaced.
+    for (const TdefaultPara& e : DefaultParas().Entries()) {
+        if (v >= 0 && e.introduced <= v) continue;
+        const Tpara_item* it = Catalogue(e.is_dsp != 0).Item(e.slot, e.item);
+        if (it && it->valid != 1) InsertDefault(e);
+    }
 }
 
 void Tpx710::ApplyDefaultsForDevice() {
     const int minor = proto.GetVersionPart(0, 3);
-    if (minor > 9) {
-        ApplyDefaults(proto.GetVersionPart(0, 4));
-    } else if (minor >= 0) {
-        // Main firmware up to x.09 reports none of the table's parameters.
-        DefaultsInserted.clear();
-        for (const TdefaultPara& e : DefaultParas().Entries()) InsertDefault(e);
-    } else {
-        ApplyDefaults(-1);
-    }
+    // Main firmware up to x.09 (or unknown) reports none of the table's parameters.
+    ApplyDefaults(minor > 9 ? proto.GetVersionPart(0, 4) : -1);
 }
 
 void Tpx710::InsertItem(bool is_dsp, int slot, const Tvalue& value, uint8_t rights, int item) {

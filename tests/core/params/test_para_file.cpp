@@ -213,7 +213,7 @@ TEST_F(ParaFile, VersionTextDecidesTheDefaults) {
     EXPECT_EQ(Valid(px->lic.para), (std::vector<std::pair<int, int>>{{8, 6}, {8, 7}, {8, 8}, {8, 9}, {8, 10}}));
 }
 
-TEST_F(ParaFile, KnownFirmwareDefaultsReplaceTheFileValuesUnknownOnlyFillGaps) {
+TEST_F(ParaFile, DefaultsFillOnlyWhatTheFileLacks) {
     // Table entries: 108/11 (introduced 30, default 1), 106/6 (0, default 1),
     // 101/13 (30, default 0), 107/10 (1, default 2), 108/1 (0, default 1);
     // 106/3 is in no entry.
@@ -232,9 +232,10 @@ TEST_F(ParaFile, KnownFirmwareDefaultsReplaceTheFileValuesUnknownOnlyFillGaps) {
         // Unknown firmware (every ".px"): the file's values and rights stand.
         {"-1", 0, 3, 0, 3, 34, 7},
         {"?", 0, 3, 0, 3, 34, 7},
-        // Firmware 29 knows neither 108/11 nor 101/13: their defaults replace the file's; 106/6 it knows.
-        {"01.25.29", 1, 15, 0, 3, 0, 15},
-        {"01.25.00", 1, 15, 0, 3, 0, 15},
+        // Firmware 29 knows neither 108/11 nor 101/13, yet the file carries
+        // them: the file's values stand (only gaps take defaults).
+        {"01.25.29", 0, 3, 0, 3, 34, 7},
+        {"01.25.00", 0, 3, 0, 3, 34, 7},
         {"01.25.30", 0, 3, 0, 3, 34, 7},
     };
     for (const Case& c : cases) {
@@ -323,14 +324,17 @@ TEST_F(ParaFile, DefaultsForTheConnectedFirmware) {
         px->ApplyDefaultsForDevice();
         EXPECT_EQ(Valid(px->lic.para).size(), c.inserted);
     }
-    // What the unit delivered: kept while its firmware is unknown, replaced up to x.09.
-    for (auto [main, kept] : {std::pair{"?", true}, {"01.09.40a", false}}) {
+    // What the unit delivered is its set-up: kept whatever its firmware (a
+    // unit that reports an item knows it).
+    for (const char* main : {"?", "01.09.40a", "01.10.00a"}) {
         px->lic.para.ClearValid();
         Put(px->lic.para, 7, 10, V({5}), 6);
         px->proto.m_sVersionMain = main;
         px->ApplyDefaultsForDevice();
-        EXPECT_EQ(Lic(7, 10).value[0], kept ? 5 : 2) << main;
-        EXPECT_EQ(Lic(7, 10).rights, kept ? 6 : 15) << main;
+        EXPECT_EQ(Lic(7, 10).value[0], 5) << main;
+        EXPECT_EQ(Lic(7, 10).rights, 6) << main;
+        EXPECT_EQ(Lic(8, 6).value[0], 0) << main << ": a gap is filled";
+        EXPECT_TRUE(Lic(8, 6).valid) << main;
     }
 }
 
