@@ -197,10 +197,10 @@ struct LogView : Tconfig_view {
 // from the maintenance switch around the transfer. Changed in the file: one
 // parameter and one signal; exactly those go out.
 TEST_F(ConfigTransfer, UnchangedSetUpWritesNothingAndAnEditOnlyItself) {
-    // The forced values of every parameter transfer are the unit's already,
-    // and its firmware knows every parameter (no defaults go into the file).
-    Start(1, json::parse(R"({"params": {"lic": {"107/10": {"value": [2], "rights": 15}}}})"),
-          {"--main-version", "01.35.54a"});
+    // The forced values of every parameter transfer are the unit's already.
+    // Its firmware (01.35.05) is older than some parameters it reports: the
+    // file keeps what the unit reports, defaults fill only the gaps.
+    Start(1, json::parse(R"({"params": {"lic": {"107/10": {"value": [2], "rights": 15}}}})"));
     StoreWave(SIG_FS, 900, "Frei");
     StoreWave(SIG_QT, 700, "Quitt");
     ASSERT_TRUE(transfer.ReadToFile(file, false, Tconfig_kind::All));
