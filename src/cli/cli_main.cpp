@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli_commands.h"
+#include "cmd_clock.h"
 #include "console_dialog.h"
 #include "shell/u_logger.h"
 #include "shell/u_misc.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
         {"convert", CmdConvert},
         {"config", CmdConfig},
         {"events", CmdEvents},
+        {"clock", CmdClock},
     };
     TcliOptions o;
     std::string command;
