@@ -16,9 +16,19 @@
 #include "u_system_info_form.h"
 
 namespace {
+// Answers every question No and counts the clock questions.
+class CountingPort : public TqtDialog {
+public:
+    int MessageBox(const std::string& text, const std::string&, int flags) override {
+        if (text.find("Geräte-Zeit (RTC) weicht mehr als 3 Minuten von der PC-Zeit ab.") != std::string::npos) ++clockQuestions;
+        return (flags & 0x0F) == MB_OK ? IDOK : IDNO;
+    }
+    int clockQuestions = 0;
+};
+
 struct SystemWindows : ::testing::Test {
     TempHome home;
-    TqtDialog port;
+    CountingPort port;
     std::unique_ptr<Tmain_form> form;
     ~SystemWindows() override {
         if (form) {
@@ -76,4 +86,17 @@ TEST_F(SystemWindows, APx710PlusShowsItsHardwareAndFirmware) {
         << Cell(g, 0, 1);
     EXPECT_NE(Cell(g, 1, 1), "?");
     EXPECT_EQ(Cell(g, 5, 0), "RTC-Zeit");
+}
+
+// The main window's clock check: a drifting clock of a PX710-PLUS is asked
+// about once; after "Nein" the check stays quiet.
+TEST_F(SystemWindows, ADriftingClockIsAskedAboutOnce) {
+    SimProcess sim({"--gen", "2", "--clock-drift", "3600"}, 5, home.Home());
+    ASSERT_TRUE(sim.Started());
+    Open(5);
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->Panel(0)->text() == "online"; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitForWithEvents([&] { return port.clockQuestions > 0; }, std::chrono::seconds(20)));
+    // Several more ticks of the 3-second check.
+    QTest::qWait(7000);
+    EXPECT_EQ(port.clockQuestions, 1);
 }

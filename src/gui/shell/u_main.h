@@ -101,6 +101,9 @@ private:
     // The "&Parametersatz" entries: read (unit or offline data into a file)
     // and write (a file to the unit or the offline data).
     void ConfigTransfer(bool read, Tconfig_kind kind);
+    // One tick of the clock check: compares the unit's clock with the PC's
+    // and asks when it is off (or reports a fault).
+    void CheckClock();
 
     TqtDialog& port;
     std::unique_ptr<Tdevice_session> session;
@@ -114,6 +117,7 @@ private:
     Tsystem_info_form* systemForm = nullptr;
     Tsystem_plus_info_form* plusSystemForm = nullptr;
     bool systemConnected = false;  // the connection the system window last saw
+    QTimer* tmrRTChecker = nullptr;   // the clock check, every 3 s
     std::unique_ptr<Tconfig_menu> configMenu;
     // The switch query's choices, kept from one query to the next.
     Tswitch_query switchQuery;

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QTimer>
 #include <QUrl>
 
 #include "qt_dialog.h"
@@ -88,6 +89,11 @@ void Tmain_form::FirstActivation() {
     }
     session->StartJob();
     EnableAfterActivation();
+    tmrRTChecker = new QTimer(this);
+    tmrRTChecker->setObjectName("tmrRTChecker");
+    tmrRTChecker->setInterval(3000);
+    connect(tmrRTChecker, &QTimer::timeout, this, &Tmain_form::CheckClock);
+    tmrRTChecker->start();
 }
 
 void Tmain_form::ConfigTransfer(bool read, Tconfig_kind kind) {

@@ -1,6 +1,11 @@
 // The main window's system-information windows: one per generation, made
 // when first shown, refreshed on connection and after every status update.
+#include <QTimer>
+#include <chrono>
+
+#include "diag/u_rtc.h"
 #include "params/u_px710.h"
+#include "session/u_clock_watch.h"
 #include "session/u_device_session.h"
 #include "u_main.h"
 #include "u_system_info_form.h"
@@ -17,7 +22,18 @@ void Tmain_form::ShowSystemWindow(bool plus) {
         plusSystemForm->RefreshPlusInfo();
         w = plusSystemForm;
     } else {
-        if (!systemForm) systemForm = new Tsystem_info_form(this, *session);
+        if (!systemForm) {
+            systemForm = new Tsystem_info_form(this, *session);
+            Tclock_watch& clock = session->ClockWatch();
+            systemForm->ClockTexts = [&clock] {
+                const TclockView v = clock.View();
+                return Tclock_texts{v.present, v.statusText, v.dateTimeText};
+            };
+            systemForm->SetClock = [&clock](std::time_t t) {
+                return clock.Synchronise(LocalDateTime(std::chrono::system_clock::from_time_t(t)));
+            };
+            systemForm->RefreshInfo();
+        }
         w = systemForm;
     }
     AttachWindow(w);
@@ -39,4 +55,15 @@ void Tmain_form::RefreshSystemWindows() {
     }
     if (SystemVisible()) systemForm->RefreshInfo();
     if (PlusSystemVisible()) plusSystemForm->RefreshPlusInfo();
+}
+
+void Tmain_form::CheckClock() {
+    if (!session || closingDown) return;
+    Tclock_watch& clock = session->ClockWatch();
+    if (!clock.TimerOn()) return;
+    // The question is modal: no second tick meanwhile.
+    tmrRTChecker->stop();
+    const TclockTick t = clock.Tick();
+    tmrRTChecker->start();
+    if (t.showSystemInfo) ShowSystemWindow(false);
 }
