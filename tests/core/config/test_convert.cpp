@@ -173,7 +173,7 @@ const std::vector<MapCase>& MapCases() {
          {{14, 10, 440}, {14, 11, 0}, {14, 12, 5000}}},
         {"30 switch not in the file", {D(6, 4, {0xB8, 0x01})}, {{14, 10, KEEP}}},
         // Defaults for what the file's firmware did not know yet.
-        {"firmware x.x.05: lowering mode of FS is a default", {L(1, 9, {2}), L(1, 13, {0x22, 0x30, 0, 0})},
+        {"firmware x.x.05: the lowering mode of FS it lacks is a default", {L(6, 9, {35})},
          {{1, 17, 0}, {1, 20, KEEP}}, "01.25.05"},
         {"unknown firmware: a missing networking flag is a default", {L(1, 1, {2})}, {{14, 1, 3}}, ""},
         {"unknown firmware: what the file holds stays", {L(1, 2, {1}), L(6, 9, {35})}, {{14, 1, 2}, {1, 27, 2}}, ""},
