@@ -292,7 +292,8 @@ TEST_F(ClockSession, FirstGenerationFaultBitAsksItsOwnQuestion) {
 TEST_F(ClockSession, FirstGenerationWithoutClockFirmwareIsNotAsked) {
     // KNr 5: the controller's firmware predates the clock.
     Run({"--gen", "1", "--main-version", "01.35.05a", "--clock-offset", "900"});
-    ASSERT_TRUE(WaitFor([&] { return session->Px().proto.m_sVersionMain != "?"; }));
+    // The job's copy: the device object belongs to the polling thread meanwhile.
+    ASSERT_TRUE(WaitFor([&] { return session->Snapshot().versionMain != "?"; }));
     EXPECT_EQ(QuestionsWithin(1500ms), 0);
     EXPECT_FALSE(Watch().Rtc().Reading().checked);
     const json dump = End();

@@ -89,6 +89,7 @@ TEST(RtcStatus, TextIsLastByteFirstAndBitSevenOfTheLastByteIsTheFault) {
 }
 
 TEST(RtcObject, InvalidTimeIsLoggedOnceUntilAValidOneComes) {
+    TempHome home;  // the protocol object reads and writes the settings
     LogCapture log;
     Tproto proto;
     TRTC rtc(proto);
@@ -107,6 +108,7 @@ TEST(RtcObject, InvalidTimeIsLoggedOnceUntilAValidOneComes) {
 }
 
 TEST(RtcObject, PresenceAndResetWithoutAUnit) {
+    TempHome home;
     Tproto proto;
     TRTC rtc(proto);
     EXPECT_TRUE(rtc.IsPresent(false)) << "offline the clock counts as there";
