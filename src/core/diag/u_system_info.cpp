@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "diag/u_rtc.h"
 #include "params/u_px710.h"
 #include "shell/u_access.h"
 #include "shell/u_logger.h"
@@ -57,16 +58,16 @@ std::vector<Tinfo_row> Tsystem_info::Rows(const Tpx710& px, const Tclock_texts& 
 }
 
 void TakeDsp2Status(Tplus_info_input& in, const uint8_t* status, size_t size) {
-    constexpr size_t HOUR = 104, MINUTE = 105, SECOND = 106, YEAR = 107, MONTH = 108, DAY = 109, TEMP = 111, PRESENT = 112;
-    in.clockPresent = status && size > PRESENT && status[PRESENT] != 0;
-    if (!in.clockPresent) return;
-    in.hour = status[HOUR];
-    in.minute = status[MINUTE];
-    in.second = status[SECOND];
-    in.year = status[YEAR];
-    in.month = status[MONTH];
-    in.day = status[DAY];
-    in.temperatureByte = status[TEMP];
+    const TplusClock c = DecodePlusClock(status, size);
+    in.clockPresent = c.present;
+    if (!c.present) return;
+    in.year = c.time.year - 2000;
+    in.month = c.time.month;
+    in.day = c.time.day;
+    in.hour = c.time.hour;
+    in.minute = c.time.minute;
+    in.second = c.time.second;
+    in.temperatureByte = static_cast<uint8_t>(c.temperature + 60);
 }
 
 std::vector<Tinfo_row> PlusInfoRows(const Tplus_info_input& in) {
