@@ -53,6 +53,21 @@ private:
             if (r.payload.size() != 1) return std::nullopt;
             dsp.stateBlock[34] = r.payload[0] == 1 ? 1 : 0;
             return ack;
+        case 15:
+            // Codec selector 64 or 65, register, value.
+            if (r.payload.size() != 3 || (r.payload[0] != 64 && r.payload[0] != 65)) return std::nullopt;
+            (r.payload[0] == 64 ? dsp.codec0 : dsp.codec1)[r.payload[1]] = r.payload[2];
+            return ack;
+        case 18:
+            if (r.payload.size() != 2 * dsp.sysParams.size()) return std::nullopt;
+            for (size_t i = 0; i < dsp.sysParams.size(); ++i)
+                dsp.sysParams[i] = static_cast<uint16_t>(r.payload[2 * i] | (r.payload[2 * i + 1] << 8));
+            return ack;
+        case 19: {
+            std::vector<uint8_t> p(2 * dsp.sysParams.size());
+            for (size_t i = 0; i < dsp.sysParams.size(); ++i) PutWord(p, 2 * i, dsp.sysParams[i]);
+            return Tanswer::Binary(19, std::move(p));
+        }
         case 35:
             if (r.payload.size() != 2) return std::nullopt;
             return Query(r.payload[0], r.payload[1]);
@@ -128,6 +143,7 @@ private:
     // "verc"), the bootloader version 6 after "vam", everything after the
     // first ":" as hardware list and everything but "stme: " as error state.
     std::optional<Tanswer> TextCommand(const std::string& k) const {
+        if (lic.coSilent && (k == "verc" || k == "stce")) return std::nullopt;
         if (k == "verm") return Tanswer::Line("verm: Main-FW V. " + lic.mainVersion + (lic.mainSuffix128 ? "_128" : ""));
         if (k == "verc") return Tanswer::Line("verc: Co-FW V. " + lic.coVersion);
         if (k == "vam") return Tanswer::Line("vam: V" + lic.bootVersion);

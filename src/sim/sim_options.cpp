@@ -80,6 +80,8 @@ const std::vector<Toption>& Options() {
          [](const std::string& v, Tctx& c) { return ParseHexBytes(v, c.s.controller.id.data(), 9); }},
         {"--no-lic", nullptr, "the controller of a PX710 stays silent",
          Flag([](Tctx& c) { c.s.controller.present = false; })},
+        {"--silent-co", nullptr, "the co-processor of a PX710 controller does not answer (\"verc\", \"stce\")",
+         Flag([](Tctx& c) { c.s.controller.coSilent = true; })},
         {"--main-version", "TEXT", "main firmware version, NN.NN.NN plus one character (default 01.35.05a)",
          [](const std::string& v, Tctx& c) { return ValidVersionText(v) && (c.s.controller.mainVersion = v, true); }},
         {"--verm-128", nullptr, "append \"_128\" to the version in the \"verm\" answer",

@@ -34,6 +34,8 @@ struct Tgen1_dsp_state {
     uint8_t loweringMask = 0;
     std::array<uint8_t, 5> values{};         // queries 1..4/2 and 5/3
     Tsample_flash_state signals;             // sample flash and sequence descriptors
+    std::array<uint16_t, 8> sysParams{};     // commands 19/18: the eight system parameters (16-bit words)
+    std::map<int, uint8_t> codec0, codec1;   // command 15: registers written to codec 0 (64) and 1 (65)
 };
 
 // First-generation controller (main processor and co-processor).
@@ -47,6 +49,7 @@ struct Tcontroller_state {
     std::string hw = "01 00 02 01 01 00 02 03 00 01 04 00 01 00 01";
     std::string errorMain = "00000000";
     std::string errorCo = "00000000";
+    bool coSilent = false;                   // "verc" and "stce" get no answer
 };
 
 // Common identification of both second-generation signal processors.

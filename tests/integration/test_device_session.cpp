@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "pty_pair.h"
 #include "sim_fixture.h"
 #include "test_support.h"
+#include "diag/u_events.h"
 #include "link/u_busy.h"
 #include "link/u_ports.h"
 #include "link/u_rs232.h"
@@ -237,6 +239,24 @@ TEST_F(DeviceSession, PollingJobLearnsTheVersionsAndPublishesThem) {
     EXPECT_GE(Received(dump, "text:stme"), 1);
 }
 
+// A co-processor that never answers is asked again on later rounds, but at
+// most TEXT_TRIES times per connection; what did answer is asked once.
+TEST_F(DeviceSession, ASilentCoProcessorIsAskedAgainAFewTimesOnly) {
+    SimProcess sim({"--gen", "1", "--silent-co"}, 4, home.Home());
+    ASSERT_TRUE(sim.Started());
+    Setting().ComPort = 4;
+    Tdevice_session s;
+    ASSERT_TRUE(StartOnline(s));
+    ASSERT_TRUE(WaitFor([&] { return s.Snapshot().versionMain == "01.35.05a"; }));
+    const uint64_t from = s.Snapshot().round;
+    ASSERT_TRUE(WaitFor([&] { return s.Snapshot().round >= from + Tdevice_session::TEXT_TRIES + 3; }, 60s));
+    EXPECT_EQ(s.Snapshot().versionCo, "?");
+    s.EndJob();
+    const auto dump = sim.StopAndDump();
+    EXPECT_EQ(Received(dump, "text:verc"), Tdevice_session::TEXT_TRIES);
+    EXPECT_EQ(Received(dump, "text:verm"), 1);
+}
+
 // The cable is pulled in the middle of a read, a write and a store: each ends
 // within one time-out, the session takes the unit offline at once, and the
 // polling job finds it again when it comes back on the same port.
@@ -304,16 +324,28 @@ TEST_F(DeviceSession, ARequestWithoutAnswerToAGoneUnitFails) {
     EXPECT_TRUE(log.Contains("Tproto: the unit is gone, CMD=5 was not sent"));
 }
 
-// The switch position belongs to the unit on the line: when the unit goes,
-// the next one is asked again and gets the wiring hint again. Read inside a
-// conversation, which the window update never overlaps.
-TEST_F(DeviceSession, ALostPlusForgetsTheSwitchPosition) {
-    auto sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "2", "--hw-version", "21"}, 6, home.Home());
+// The switch position and the newest events belong to the unit on the line:
+// the polling job takes the unit's new events into the ring, and when the
+// unit goes the ring is empty and the next one is asked again for its
+// switches and gets the wiring hint again. Read inside a conversation, which
+// the window update never overlaps.
+TEST_F(DeviceSession, ALostPlusForgetsTheSwitchPositionAndItsNewestEvents) {
+    const std::string state = home.Home() + "/fresh.json";
+    std::ofstream(state) << R"({"dsp1": {"events": {"fresh": [[7, 0, 2, 9, 23], [8, 0, 1, 0, 6]]}}})";
+    auto sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "2", "--hw-version", "21", "--state", state},
+                                            6, home.Home());
     ASSERT_TRUE(sim->Started());
     Setting().ComPort = 6;
     Tdevice_session s;
     ASSERT_TRUE(StartOnline(s));
     ASSERT_TRUE(WaitFor([&] { return s.Snapshot().dsp1Present; }));
+    ASSERT_TRUE(WaitFor([&] { return s.Events().Ring().added == 2; })) << "the poll takes the new events";
+    {
+        const Tevent_ring ring = s.Events().Ring();
+        EXPECT_EQ(ring.entries[0], (Tevent_ring_entry{7, 2, 9, 23}));
+        EXPECT_EQ(ring.entries[1], (Tevent_ring_entry{8, 1, 0, 6}));
+        EXPECT_EQ(ring.position, 2);
+    }
     {
         std::optional<Tdevice_session::Tflow> flow;
         ASSERT_TRUE(BeginWhenFree(flow, s, "answered"));
@@ -330,5 +362,7 @@ TEST_F(DeviceSession, ALostPlusForgetsTheSwitchPosition) {
             return s.Plus().SwitchQueryPending && s.Plus().SwitchHintPending;
         },
         30s, [] { std::this_thread::sleep_for(1s); }));
+    EXPECT_TRUE(WaitFor([&] { return s.Events().Ring().added == 0; })) << "the ring of a unit that went";
+    EXPECT_EQ(s.Events().Ring().position, 0);
     s.EndJob();
 }

@@ -22,13 +22,6 @@ bool Tdsp1::ReadChannelBlock(int index) {
     return ReadBlock(35, index, block.data(), static_cast<int>(block.size()));
 }
 
-bool Tdsp1::ReadNewestEvents() {
-    // The event memory is decoded elsewhere; the poll only keeps the exchange going.
-    BeginCommand(40);
-    int len = 0;
-    return SendCommand(300, len);
-}
-
 uint16_t Tdsp1::StatusWord(int offset) const {
     if (offset < 0 || offset + 1 >= static_cast<int>(StatusBlock.size())) return 0;
     return static_cast<uint16_t>(StatusBlock[static_cast<size_t>(offset)] | (StatusBlock[static_cast<size_t>(offset) + 1] << 8));

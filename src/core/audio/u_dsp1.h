@@ -15,7 +15,6 @@ public:
     bool ReadStatus();                // command 12: 184 bytes
     bool ReadExtStatus();             // command 18: 22 bytes
     bool ReadChannelBlock(int index); // command 35: 60 bytes, index 0..5
-    bool ReadNewestEvents();          // command 40
 
     // Unsigned 16-bit little-endian word of the status block.
     uint16_t StatusWord(int offset) const;

@@ -277,7 +277,7 @@ void Tablauf::SecondGenerationRound() {
     if (!d1.AppRunning) return;
     bool ok = d1.ReadStatus() && d1.ReadExtStatus();
     for (int i = 0; ok && i < 6; ++i) ok = d1.ReadChannelBlock(i);
-    if (!ok || !d1.ReadNewestEvents()) return;
+    if (!ok || (ReadNewestEvents && !ReadNewestEvents())) return;
     d2.Present = d2.Identify();
     if (!d2.Present) return;
     if (d2.AppRunning) d2.ReadStatus();

@@ -69,6 +69,10 @@ public:
     std::function<void()> ResetClockReading; // on Continue
     std::function<bool()> HasClock;
     std::function<void()> RefreshClock;
+    // A PLUS round's newest events (command 40) into the program's ring; the
+    // round counts a failed exchange like any other. Unset: the round asks
+    // nothing.
+    std::function<bool()> ReadNewestEvents;
 
     // A round runs, including its window update.
     std::atomic<bool> Busy{false};

@@ -4,6 +4,7 @@
 
 #include "audio/u_wave.h"
 #include "config/u_convert.h"
+#include "diag/u_events.h"
 #include "link/u_rs232.h"
 #include "plus/u_px710_plus.h"
 #include "session/u_clock_watch.h"
@@ -39,7 +40,8 @@ Tdevice_session::Tdevice_session()
       work(std::make_unique<Twave_plus>()),
       seq(std::make_unique<Tseq_manager>(*px, *plus, AudioData(), *work)),
       config(std::make_unique<Tconfig_transfer>(*px, *seq, AudioData(), Setting().DataFolder)),
-      clock(std::make_unique<Tclock_watch>(*this)) {
+      clock(std::make_unique<Tclock_watch>(*this)),
+      events(std::make_unique<Tevents>(*plus)) {
     HasClock = [c = clock.get()] { return c->HasClock(); };
     RefreshClock = [c = clock.get()] { c->RefreshClock(); };
     ResetClockReading = [c = clock.get()] { c->ResetClockReading(); };
@@ -77,6 +79,7 @@ void Tdevice_session::StartJob() {
     job->ResetClockReading = [this] {
         if (ResetClockReading) ResetClockReading();
     };
+    job->ReadNewestEvents = [this] { return events->ReadNewEvents(); };
     job->ProcessUpdate = [this] { Update(); };
     jobStarted = true;
     job->Start();
@@ -94,6 +97,29 @@ void Tdevice_session::EndJob() {
 }
 
 bool Tdevice_session::SearchAtStart(const Tflow&) { return px->Connect(Setting().ComPort, 0, true); }
+
+void Tdevice_session::AttachRadio(Tbt* bt) {
+    px->proto.SetBluetoothLink(bt);
+    if (!bt) {
+        px->proto.CloseBluetooth = nullptr;
+        RadioUsable = nullptr;
+        KeepRadioLink = nullptr;
+        return;
+    }
+    px->proto.CloseBluetooth = [bt] { bt->Disconnect(); };
+    RadioUsable = [bt] { return bt->IsConnected(); };
+    KeepRadioLink = [this, bt] {
+        if (!px->proto.UseBluetooth) return;
+        if (px->IsConnected() && bt->IsConnected()) {
+            bt->UnitAnswered();
+            return;
+        }
+        // The job identifies only over a usable link: a unit whose link
+        // dropped would stay online without this.
+        if (px->IsConnected()) MarkUnitGone();
+        bt->Poll();
+    };
+}
 
 TfindResult Tdevice_session::FindUnit(const Tflow&, int namedPort) {
     TfindResult r;
@@ -221,7 +247,11 @@ void Tdevice_session::Update() {
             wasConnected = connected;
             ResetTexts();
             // The switch position of the next unit is not known.
-            if (!connected) plus->ResetSwitchState();
+            // Neither are its newest events.
+            if (!connected) {
+                plus->ResetSwitchState();
+                events->ClearRing();
+            }
         }
         if (connected) plus->HwVersion = px->dsp.HwVersion;
         // The versions decide what the controller's firmware supports.
@@ -241,4 +271,5 @@ void Tdevice_session::MarkUnitGone() {
     plus->dsp1.Present = false;
     plus->dsp2.Present = false;
     plus->ResetSwitchState();
+    events->ClearRing();
 }

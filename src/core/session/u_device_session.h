@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "link/u_bt.h"
 #include "link/u_busy.h"
 #include "link/u_proto.h"
 #include "params/u_px710.h"
@@ -21,6 +22,7 @@
 
 class Tclock_watch;
 class Tconfig_transfer;
+class Tevents;
 class Tpx710_plus;
 class Tseq_manager;
 class Twave_plus;
@@ -84,6 +86,9 @@ public:
     Tconfig_transfer& Config() { return *config; }
     // The unit's clock: the polling job's clock hooks and the clock timer's check.
     Tclock_watch& ClockWatch() { return *clock; }
+    // The PLUS event memory; the polling job keeps its ring of newest events,
+    // emptied when the unit goes.
+    Tevents& Events() { return *events; }
     // What the polling job last saw; the windows read this.
     TjobSnapshot Snapshot() const { return job->Snapshot(); }
 
@@ -97,6 +102,12 @@ public:
     std::function<void()> RefreshClock;
     std::function<void()> ResetClockReading;
     std::function<void()> KeepRadioLink;
+    // The radio link of the front end (none: no radio support): the
+    // protocol's link for port 0 and the hooks above that keep it. While a
+    // unit answers through it its module is stored; while none does, each
+    // round runs one step of the search, and a unit whose link dropped is
+    // taken offline.
+    void AttachRadio(Tbt* bt);
 
     // Hooks the polling job to the device objects and starts it running.
     void StartJob();
@@ -164,6 +175,7 @@ private:
     std::unique_ptr<Tseq_manager> seq;
     std::unique_ptr<Tconfig_transfer> config;
     std::unique_ptr<Tclock_watch> clock;
+    std::unique_ptr<Tevents> events;
     bool jobStarted = false;
     bool wasConnected = false;
     std::array<int, TEXT_COUNT> textTries{};
