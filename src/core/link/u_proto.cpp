@@ -387,6 +387,7 @@ bool Tproto::ReceiveLine(std::string& text, Ttimeout silence) {
 
 void Tproto::Close() {
     if (!UseBluetooth) Rs232().Close();
+    else if (CloseBluetooth) CloseBluetooth();
     Connected = false;
     ForgetHardwareValues();
 }

@@ -141,6 +141,9 @@ public:
     // --- the link: the serial object unless Bluetooth is in use or a test installed one
     void SetLink(Tlink* l) { testLink = l; }
     void SetBluetoothLink(Tlink* l) { btLink = l; }
+    // Closes the radio link (Close with Bluetooth in use): switching to a COM
+    // port must not leave the module connected.
+    std::function<void()> CloseBluetooth;
     Tlink* ActiveLink() const;
     // The link under the protocol hung up or failed.
     bool LinkGone() const;

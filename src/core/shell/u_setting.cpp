@@ -30,7 +30,9 @@ struct Tkey {
     bool written = true;
 };
 
-Tkey Text(const char* s, const char* k, std::string tsetting::*f) { return Tkey{s, k, f, nullptr, nullptr}; }
+Tkey Text(const char* s, const char* k, std::string tsetting::*f, bool written = true) {
+    return Tkey{s, k, f, nullptr, nullptr, written};
+}
 Tkey Number(const char* s, const char* k, int tsetting::*f) { return Tkey{s, k, nullptr, f, nullptr}; }
 Tkey Flag(const char* s, const char* k, bool tsetting::*f, bool written = true) {
     return Tkey{s, k, nullptr, nullptr, f, written};
@@ -78,11 +80,19 @@ const std::vector<Tkey>& Keys() {
         Flag(kGeneral, "WriteOnChange", &T::WriteOnChange),
         Text(kGeneral, "VoltageSuffix", &T::VoltageSuffix),
         Text(kGeneral, "CommitGuard", &T::CommitGuard),
+        // Set by hand for modules with another PIN; the program never writes it.
+        Text(kGeneral, "BluetoothPin", &T::BluetoothPin, false),
     };
     return keys;
 }
 
 constexpr const char* kDefaultCommitGuard = "5AA5C33C";
+
+constexpr const char* kDefaultBluetoothPin = "1234";
+
+bool IsPin(const std::string& s) {
+    return s.size() == 4 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
 
 bool IsHexGuard(const std::string& s) {
     return s.size() == 8 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
@@ -152,6 +162,7 @@ void tsetting::Load() {
         // A garbled letter in the file must not turn ordinary passwords into voltage logins.
         VoltageSuffix = std::string(1, VoltageSuffixLetter());
         if (!IsHexGuard(CommitGuard)) CommitGuard = kDefaultCommitGuard;
+        if (!IsPin(BluetoothPin)) BluetoothPin = kDefaultBluetoothPin;
     } catch (const std::exception& e) {
         ReportException("tsetting.Load", e.what());
     }
@@ -210,6 +221,7 @@ void tsetting::SetToDefault() {
     FlashTimeout = 1000;
     VoltageSuffix = "V";
     CommitGuard = kDefaultCommitGuard;
+    BluetoothPin = kDefaultBluetoothPin;
 }
 
 char tsetting::VoltageSuffixLetter() const {

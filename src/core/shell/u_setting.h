@@ -68,6 +68,9 @@ public:
     // The four guard bytes of the controller's commit command, as 8 hex
     // digits; the controller takes the commit only with the bytes it expects.
     std::string CommitGuard = "5AA5C33C";
+    // The pairing PIN of the units' radio modules: four digits, set in the
+    // file for modules with another PIN. Never logged or shown.
+    std::string BluetoothPin = "1234";
     std::string SoundFolder;  // not stored: program data folder + "sound/"
     std::string DataFolder;   // not stored: data folder of this user, with trailing slash
 
