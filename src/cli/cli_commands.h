@@ -33,3 +33,6 @@ int CmdConvert(const TcliOptions& o, std::ostream& out, std::ostream& err);
 // events [--xlsx FILE | --csv FILE] [--delete]: the event memory of a PX710-PLUS,
 // listed, written into a file and deleted (the question answered by --yes).
 int CmdEvents(const TcliOptions& o, std::ostream& out, std::ostream& err);
+// info: the rows of the system-information window, for either generation
+// (--offline: the offline versions).
+int CmdInfo(const TcliOptions& o, std::ostream& out, std::ostream& err);

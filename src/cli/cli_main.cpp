@@ -53,6 +53,10 @@ void Usage(std::ostream& out) {
            "  events      [--xlsx FILE | --csv FILE] [--delete]: the event memory of a PX710-PLUS,\n"
            "              newest first, also into a workbook or a CSV file (an empty memory writes\n"
            "              the header only); --delete then deletes it (asks: --yes before the command)\n"
+           "  clock       [--set now|YYYY-MM-DDTHH:MM:SS]: the unit's clock beside the computer's,\n"
+           "              or set (needs a login)\n"
+           "  info        the rows of the system-information window, for either generation\n"
+           "              (with --offline: the offline versions)\n"
            "Writing to a unit needs a login: the password from PTCONSOLE_PASSWORD or asked on the\n"
            "terminal, never an argument. Exit codes: 0 success, 1 failed operation, 2 bad usage.\n"
            "Every command with examples: docs/cli.md\n";
@@ -84,6 +88,7 @@ int main(int argc, char** argv) {
         {"config", CmdConfig},
         {"events", CmdEvents},
         {"clock", CmdClock},
+        {"info", CmdInfo},
     };
     TcliOptions o;
     std::string command;
