@@ -30,6 +30,8 @@ void DefaultGen1Dsp(Tgen1_dsp_state& d) {
     for (size_t i = 0; i < 5; ++i) d.levels[i] = head[i];
     for (size_t i = 5; i < 26; ++i) d.levels[i] = static_cast<uint16_t>(450 + (i * 73) % 200);
     d.values = {12, 34, 56, 78, 90};
+    // Input and output gains and corrections; -3 as its 16-bit word.
+    d.sysParams = {12, 0, 6, 0, 0xFFFD, 0, 2, 0};
 }
 
 void DefaultController(Tcontroller_state& c) {
@@ -146,7 +148,10 @@ json StateToJson(const Tsim_state& s) {
                 {"activeMaskB", s.dsp.activeMaskB},
                 {"shutdownMask", s.dsp.shutdownMask},
                 {"loweringMask", s.dsp.loweringMask},
-                {"values", s.dsp.values}};
+                {"values", s.dsp.values},
+                {"sysParams", s.dsp.sysParams},
+                {"codec0", s.dsp.codec0},
+                {"codec1", s.dsp.codec1}};
     const Tcontroller_state& c = s.controller;
     j["controller"] = {{"present", c.present},         {"id", HexText(c.id.data(), c.id.size())},
                        {"mainVersion", c.mainVersion}, {"mainSuffix128", c.mainSuffix128},

@@ -65,6 +65,23 @@ public:
         return true;
     }
 
+    // Codec registers written: [[register, value], ...].
+    bool Registers(const json& o, const char* key, std::map<int, uint8_t>& out, const std::string& where) {
+        if (!o.contains(key)) return true;
+        const json& a = o[key];
+        if (!a.is_array()) return Fail(where + key + ": array of [register, value] expected");
+        std::map<int, uint8_t> tmp;
+        for (const json& e : a) {
+            if (!e.is_array() || e.size() != 2 || !e[0].is_number_integer() || !e[1].is_number_integer() ||
+                e[0].get<int64_t>() < 0 || e[0].get<int64_t>() > 255 || e[1].get<int64_t>() < 0 ||
+                e[1].get<int64_t>() > 255)
+                return Fail(where + key + ": bad register entry");
+            tmp[static_cast<int>(e[0].get<int64_t>())] = static_cast<uint8_t>(e[1].get<int64_t>());
+        }
+        out = std::move(tmp);
+        return true;
+    }
+
     bool Fail(const std::string& what) {
         error = what;
         return false;
@@ -92,7 +109,9 @@ bool ReadGen1(Treader& r, const json& j, Tsim_state& s) {
               r.Array(*o, "stateBlock", d.stateBlock, 255, w) && r.Array(*o, "levels", d.levels, 65535, w) &&
               r.Int(*o, "activeMaskA", d.activeMaskA, 0, 255, w) && r.Int(*o, "activeMaskB", d.activeMaskB, 0, 255, w) &&
               r.Int(*o, "shutdownMask", d.shutdownMask, 0, 255, w) &&
-              r.Int(*o, "loweringMask", d.loweringMask, 0, 255, w) && r.Array(*o, "values", d.values, 255, w)))
+              r.Int(*o, "loweringMask", d.loweringMask, 0, 255, w) && r.Array(*o, "values", d.values, 255, w) &&
+              r.Array(*o, "sysParams", d.sysParams, 65535, w) && r.Registers(*o, "codec0", d.codec0, w) &&
+              r.Registers(*o, "codec1", d.codec1, w)))
             return false;
     }
     if (!r.Object(j, "controller", o, "")) return false;
