@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "u_localizer.h"
 #include "u_login_form.h"
 #include "u_main.h"
+#include "u_service_menus.h"
 #include "shell/u_misc.h"
 #include "shell/u_setting.h"
 #include "shell/u_translate.h"
@@ -21,16 +23,19 @@ namespace {
 
 void PrintUsage(FILE* out) {
     std::fprintf(out,
-                 "usage: ptconsole [--help] [--version] [Qt options]\n"
+                 "usage: ptconsole [--help] [--version] [--debug] [Qt options]\n"
                  "\n"
                  "The service program for walkbeacon units: parameters, signals, firmware and\n"
                  "diagnostics over a COM port or Bluetooth, or offline on files.\n"
                  "\n"
                  "  --help       print this text and end\n"
                  "  --version    print the program version and end\n"
+                 "  --debug      service mode: the \"Debug\" menu (DSP simulation, status, system\n"
+                 "               parameters) and the generic parameter list; no single-instance\n"
+                 "               check and no question on closing\n"
                  "\n"
-                 "One instance runs per user and graphical session: a second start brings the\n"
-                 "running one to the front and ends.\n"
+                 "One instance runs per user and graphical session (except with --debug): a\n"
+                 "second start brings the running one to the front and ends.\n"
                  "\n"
                  "Environment:\n"
                  "  PTCONSOLE_PASSWORD  log in with this password instead of asking (never stored)\n"
@@ -71,6 +76,7 @@ int main(int argc, char** argv) {
             std::printf("ptconsole %s\n", PT_VERSION_STRING);
             return 0;
         }
+        if (std::strcmp(argv[i], "--debug") == 0) SetDebugSwitch(true);
     }
 
     QApplication app(argc, argv);
@@ -79,7 +85,8 @@ int main(int argc, char** argv) {
     // Acquire catches the wake signal before its record can name this process,
     // so a second start that signals at once cannot end this one.
     Tinstance instance(QCoreApplication::applicationFilePath().toStdString());
-    try {
+    // The service mode runs beside a normal instance.
+    if (!DebugSwitch()) try {
         uint32_t other = 0;
         bool first = instance.Acquire(static_cast<uint32_t>(getpid()), other);
         // The running instance may end between our look and the wake: look again.
@@ -101,10 +108,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ptconsole: single-instance check failed: %s\n", e.what());
         return 1;
     }
-    QSocketNotifier wake(Tinstance::WakeFd(), QSocketNotifier::Read);
-    QObject::connect(&wake, &QSocketNotifier::activated, &app, [] {
-        if (Tinstance::DrainWake()) BringToFront();
-    });
+    std::unique_ptr<QSocketNotifier> wake;
+    if (Tinstance::WakeFd() >= 0) {
+        wake = std::make_unique<QSocketNotifier>(Tinstance::WakeFd(), QSocketNotifier::Read);
+        QObject::connect(wake.get(), &QSocketNotifier::activated, &app, [] {
+            if (Tinstance::DrainWake()) BringToFront();
+        });
+    }
 
     Setting().Load();
     if (Setting().Language.empty()) Setting().SetLanguage(TfrmLocalizer::Choose(nullptr));
@@ -122,6 +132,9 @@ int main(int argc, char** argv) {
     }
 
     Tmain_form mainForm(port);
+    new Tservice_windows(mainForm, DebugSwitch());
+    // The service mode closes without asking.
+    if (DebugSwitch()) mainForm.ClosingForced = true;
     mainForm.show();
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "link/u_job.h"
 #include "params/u_display.h"
 #include "params/u_para_codec.h"
 #include "params/u_px710.h"
@@ -136,6 +137,11 @@ bool Tpara_list::Apply(const TparaRow& r, const Tvalue& value, uint8_t rights) {
     const Tpara_item* it = Item(r);
     if (!it) return false;
     if (it->value == value && it->rights == rights) return true;
+    if (online && !r.is_dsp && px.lic.connected) {
+        // The controller takes a write only under an announced access level.
+        TjobPause pause(px.job);
+        px.lic.TransmitAccessLevel();
+    }
     if (online && !px.TransmitParameter(r.is_dsp, r.slot, value, rights, r.item)) return false;
     px.InsertItem(r.is_dsp, r.slot, value, rights, r.item);
     return true;
