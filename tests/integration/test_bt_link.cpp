@@ -13,6 +13,7 @@
 #include "link/u_bt.h"
 #include "params/u_px710.h"
 #include "session/u_device_session.h"
+#include "shell/u_dialog.h"
 #include "shell/u_setting.h"
 
 using namespace std::chrono_literals;
@@ -29,7 +30,9 @@ struct BtLink : ::testing::Test {
     FakeBtStack stack;
 
     void StartSim() {
-        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "1"}, SIM_COM, home.Home());
+        // A module passes the unit's bytes on at the unit's serial rate.
+        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "1", "--baud", "38400"}, SIM_COM,
+                                           home.Home());
         ASSERT_TRUE(sim->Started());
         stack.carrierPath = sim->Device();
         stack.carrierAddress = kModule;
@@ -73,6 +76,16 @@ TEST_F(BtLink, PollingJobFindsTheModuleByInquiryAndStoresIt) {
     Tbt bt(stack, home.DataFolder(), "1234");  // outlives the session that sends through it
     Tdevice_session session;
     session.AttachRadio(&bt);
+    // A conversation that starts while the question is open (a timer of the
+    // window) runs at once instead of waiting for the round that asks.
+    bool flowRan = false;
+    bt.Confirm = [&](const TbtDevice& d) {
+        {
+            const auto flow = session.Begin("while asking");
+            flowRan = static_cast<bool>(flow);
+        }
+        return ShowMessageBox("Bluetooth-Modul " + d.address, "Frage", MB_YESNO) == IDYES;
+    };
     {
         const auto flow = session.Begin("start");
         session.SearchAtStart(flow);
@@ -92,6 +105,7 @@ TEST_F(BtLink, PollingJobFindsTheModuleByInquiryAndStoresIt) {
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, std::string("(") + kModule + ")\r");
+    EXPECT_TRUE(flowRan);
     ASSERT_EQ(dialog.Messages().size(), 1u) << "the module found was confirmed by the user";
     EXPECT_NE(dialog.Messages()[0].text.find(kModule), std::string::npos);
 }

@@ -117,7 +117,19 @@ void Tablauf::Execute() {
                 continue;
             }
         }
-        if (LinkKeeper) RunGuarded(LinkKeeper);
+        // The link keeper may ask the user about a module it found; a
+        // conversation started while the question is open must not wait for
+        // this round, just as in the window update below.
+        if (LinkKeeper) {
+            RunGuarded([this] {
+                updater = std::this_thread::get_id();
+                struct Tdone {
+                    std::atomic<std::thread::id>& id;
+                    ~Tdone() { id = std::thread::id(); }
+                } done{updater};
+                LinkKeeper();
+            });
+        }
         KeepSerialLink();
         const bool usable = !LinkUsable || LinkUsable();
         if (usable && Clock().SteadyNow() >= nextIdentify) {
