@@ -26,6 +26,7 @@
 #include "audio/u_local_audio.h"
 #include "shell/u_logger.h"
 #include "u_sdl_audio_out.h"
+#include "u_bt_radio.h"
 #include "shell/u_setting.h"
 
 namespace {

@@ -15,6 +15,7 @@ class QLabel;
 class QMenu;
 class QToolButton;
 class QTimer;
+class Tbt_radio;
 class Tpx710;
 class Tpx710_plus;
 class Tablauf;
@@ -48,6 +49,8 @@ public:
     bool ClosingDown() const override { return closingDown; }
     void CloseErrors() override;
     void UpdateErrorButtons() override;
+    // The radio link's state for the status bar.
+    int BluetoothState() const override;
     void SetPanel(int i, const std::string& text) override;
     void SetModeImage(int image) override;
     void ApplyMenus(const TmenuState& m) override;
@@ -115,6 +118,8 @@ private:
     TfrmErrors* errors = nullptr;
     Tconfig_form* configForm = nullptr;
     Tsystem_info_form* systemForm = nullptr;
+    // Outlives the session, whose protocol object sends through it.
+    std::unique_ptr<Tbt_radio> radio;
     Tsystem_plus_info_form* plusSystemForm = nullptr;
     bool systemConnected = false;  // the connection the system window last saw
     QTimer* tmrRTChecker = nullptr;   // the clock check, every 3 s

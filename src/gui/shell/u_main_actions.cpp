@@ -14,6 +14,7 @@
 #include "session/u_ablauf.h"
 #include "session/u_device_session.h"
 #include "session/u_offline_mode.h"
+#include "u_bt_radio.h"
 #include "u_com.h"
 #include "u_errors.h"
 #include "shell/u_logger.h"
@@ -24,8 +25,11 @@
 #include "params/u_px710.h"
 #include "plus/u_px710_plus.h"
 #include "shell/u_setting.h"
+#include "link/u_com_logic.h"
 
 int Tmain_form::ModeImage() const { return modeIcon->property("image").toInt(); }
+int Tmain_form::BluetoothState() const { return radio ? radio->Link().PanelState() : 1; }
+
 
 Tpx710* Tmain_form::Px() const { return session ? &session->Px() : nullptr; }
 Tpx710_plus* Tmain_form::Plus() const { return session ? &session->Plus() : nullptr; }
@@ -34,9 +38,12 @@ Tablauf* Tmain_form::Job() const { return session ? &session->Job() : nullptr; }
 void Tmain_form::FirstActivation() {
     if (session) return;
     session = std::make_unique<Tdevice_session>();
+    // Port 0: the radio link, searched by the polling job's link keeper.
+    radio = std::make_unique<Tbt_radio>(BluetoothRadioPresent(), Setting().DataFolder, Setting().BluetoothPin);
     control = std::make_unique<Tmain_control>(*this, session->Px(), session->Plus());
     {
         const auto flow = session->Begin("Tmain_form.FirstActivation");
+    session->AttachRadio(&radio->Link());
         session->SearchAtStart(flow);
     }
     // Without the default set no second-generation image can be completed
