@@ -27,6 +27,7 @@
 #include "shell/u_logger.h"
 #include "u_sdl_audio_out.h"
 #include "u_bt_radio.h"
+#include "u_window_event.h"
 #include "shell/u_setting.h"
 
 namespace {
@@ -186,7 +187,7 @@ void Tmain_form::BuildMenus() {
         in.portItem = Action("sub_menu_com")->isEnabled();
         in.portDialogVisible = findChild<Tcom_form*>() != nullptr;
         in.errorItem = Action("mnuErrorLog")->isEnabled();
-        in.errorsVisible = ErrorsVisible();
+        in.errorsVisible = ErrorsVisible() || (eventForm && eventForm->isVisible());
         in.systemItem = Action("sub_menu_system_info")->isEnabled();
         if (QWidget* w = QApplication::activeWindow()) {
             in.hasActiveWindow = true;

@@ -26,6 +26,8 @@ class Tprogress_form;
 class Tconfig_form;
 class Tsystem_info_form;
 class Tsystem_plus_info_form;
+class Twindow_clock;
+class Twindow_event;
 
 class Tmain_form : public QMainWindow, public Tmain_view, public Tconfig_windows {
     Q_OBJECT
@@ -59,6 +61,8 @@ public:
     void ShowSystemWindow(bool plus) override;
     void CloseSystemWindow(bool plus) override;
     void RefreshSystemWindows() override;
+    void CloseEventLog() override;
+    void RefreshEventLog() override;
 
     // For tests and the demo.
     Tdevice_session* Session() const { return session.get(); }
@@ -74,6 +78,11 @@ public:
     Tconfig_form* ConfigForm() const { return configForm; }
     Tsystem_info_form* SystemForm() const { return systemForm; }
     Tsystem_plus_info_form* PlusSystemForm() const { return plusSystemForm; }
+    Twindow_event* EventForm() const { return eventForm; }
+    Twindow_clock* ClockForm() const { return clockForm; }
+    // A PX710-PLUS's event memory (modal) and clock window.
+    void ShowEventWindow();
+    void ShowClockWindow();
     // Shows a picture on 24 December (the date comes from the program clock).
     bool XmasShown() const;
 
@@ -118,9 +127,9 @@ private:
     TfrmErrors* errors = nullptr;
     Tconfig_form* configForm = nullptr;
     Tsystem_info_form* systemForm = nullptr;
-    // Outlives the session, whose protocol object sends through it.
-    std::unique_ptr<Tbt_radio> radio;
     Tsystem_plus_info_form* plusSystemForm = nullptr;
+    Twindow_event* eventForm = nullptr;
+    Twindow_clock* clockForm = nullptr;
     bool systemConnected = false;  // the connection the system window last saw
     QTimer* tmrRTChecker = nullptr;   // the clock check, every 3 s
     std::unique_ptr<Tconfig_menu> configMenu;

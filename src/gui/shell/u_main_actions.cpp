@@ -135,6 +135,14 @@ void Tmain_form::RememberGeometry() {
     Setting().MainTop = y();
     Setting().MainHeight = height();
     Setting().MainWidth = width();
+    // The system window's offset from the main window: the first
+    // generation's once made, the PLUS one's while it is shown.
+    QWidget* system = systemForm ? static_cast<QWidget*>(systemForm)
+                                 : (PlusSystemVisible() ? static_cast<QWidget*>(plusSystemForm) : nullptr);
+    if (system) {
+        Setting().SystemLeft = system->x() - x();
+        Setting().SystemTop = system->y() - y();
+    }
 }
 
 void Tmain_form::CloseSequence() {
@@ -183,7 +191,11 @@ bool Tmain_form::RequestErrorStates(bool resetFlags) {
 void Tmain_form::ShowErrorDisplay(bool modal) {
     if (!errors) return;
     const TjobSnapshot s = session->Snapshot();
-    if (s.dspConnected && s.isPlus) return;  // the unit keeps an event memory instead
+    if (s.dspConnected && s.isPlus) {
+        // The unit keeps an event memory instead.
+        ShowEventWindow();
+        return;
+    }
     errors->AppendSeparator();
     RequestErrorStates(false);
     errors->UpdateButtonState(session->Snapshot().Connected());
