@@ -1,6 +1,7 @@
 // The System-Info windows of the running program against the simulator: the
 // versions arrive within seconds of going online and the rows follow them.
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -9,6 +10,7 @@
 #include "dialog_helpers.h"
 #include "link/u_rs232.h"
 #include "qt_dialog.h"
+#include "shell/u_access.h"
 #include "shell/u_setting.h"
 #include "sim_fixture.h"
 #include "test_support.h"
@@ -99,4 +101,68 @@ TEST_F(SystemWindows, ADriftingClockIsAskedAboutOnce) {
     // Several more ticks of the 3-second check.
     QTest::qWait(7000);
     EXPECT_EQ(port.clockQuestions, 1);
+}
+
+// The window's offset from the main window is kept at the close and taken
+// by the next run's window.
+TEST_F(SystemWindows, TheWindowComesBackWhereItWas) {
+    Open(7);
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->Action("sub_menu_system_info")->isEnabled(); }));
+    form->Action("sub_menu_system_info")->trigger();
+    Tsystem_info_form* w = form->SystemForm();
+    ASSERT_NE(w, nullptr);
+    w->move(form->x() + 40, form->y() + 60);
+    form->ClosingForced = true;
+    form->close();
+    EXPECT_EQ(Setting().SystemLeft, 40);
+    EXPECT_EQ(Setting().SystemTop, 60);
+    form.reset();
+    Open(7);
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->Action("sub_menu_system_info")->isEnabled(); }));
+    form->Action("sub_menu_system_info")->trigger();
+    ASSERT_NE(form->SystemForm(), nullptr);
+    EXPECT_EQ(form->SystemForm()->x() - form->x(), 40);
+    EXPECT_EQ(form->SystemForm()->y() - form->y(), 60);
+}
+
+// "automatisch umstellen" shows the controller's setting when the window
+// opens (which writes nothing) and a click writes that one item, nothing else.
+TEST_F(SystemWindows, TheSummerTimeBoxWritesItsItemOnlyWhenClicked) {
+    const uint8_t savedLevel = Access().Level;
+    Access().Level = 1;  // the installer: the controller takes only the rights it holds
+    struct Restore {
+        uint8_t level;
+        ~Restore() { Access().Level = level; }
+    } restore{savedLevel};
+    SimProcess sim({"--gen", "1", "--main-version", "01.36.30a"}, 5, home.Home());
+    ASSERT_TRUE(sim.Started());
+    Open(5);
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->Panel(0)->text() == "online"; }, std::chrono::seconds(10)));
+    form->Action("sub_menu_system_info")->trigger();
+    Tsystem_info_form* w = form->SystemForm();
+    ASSERT_NE(w, nullptr);
+    QCheckBox* box = w->findChild<QCheckBox*>("chkRTCsummertime");
+    ASSERT_NE(box, nullptr);
+    // The clock is found by the polling job; the box is read again when the window is shown anew.
+    ASSERT_TRUE(WaitForWithEvents([&] { return box->isEnabled(); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(WaitForWithEvents([&] { return Cell(w->Grid(), 10, 1) != "?"; })) << "the clock's time is shown";
+    w->hide();
+    w->show();
+    const bool before = box->isChecked();
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_EQ(box->isChecked(), !before);
+    form->ClosingForced = true;
+    form->close();
+    form.reset();
+    const auto dump = sim.StopAndDump();
+    ASSERT_EQ(dump["writes"].size(), 1u) << dump["writes"].dump();
+    const auto& write = dump["writes"][0];
+    EXPECT_EQ(write["side"], "lic");
+    EXPECT_EQ(write["group"], 108) << "the controller's group of the setting";
+    EXPECT_EQ(write["item"], 11);
+    EXPECT_EQ(write["value"][0].get<int>(), before ? 0 : 1);
+    EXPECT_TRUE(write["accepted"].get<bool>()) << write.dump();
+    EXPECT_EQ(write["rights"], 15) << "rights never read are not sent as none";
+    EXPECT_EQ(dump["accessLevel"], 1) << "the level of this run went first";
+    EXPECT_EQ(dump["params"]["lic"]["108/11"]["value"][0].get<int>(), before ? 0 : 1) << dump["params"]["lic"].dump();
 }

@@ -147,6 +147,7 @@ bool Tevents::Export(bool xlsx) {
     d.title = xlsx ? tr("Export nach Excel...") : tr("Export als CSV-Datei...");
     d.filter = xlsx ? tr("Excel-Dateien|*.xlsx") : tr("CSV-Dateien|*.csv");
     d.defaultExt = xlsx ? "xlsx" : "csv";
+    d.dialogAsksOverwrite = false;  // the question below
     std::string name;
     if (!Dialog().SaveFile(d, name) || name.empty()) return false;
     std::error_code ec;

@@ -37,6 +37,12 @@ public:
     bool TransmitParameters(bool all);
     // Writes one item at once (the DSP side then stores it).
     bool TransmitParameter(bool is_dsp, int slot, const Tvalue& value, uint8_t rights, int item);
+    // Writes one status item of the controller (group 108, such as the
+    // summer-time switch) as it stands in the catalogue, with the access level
+    // of this run first and the commit after where the firmware knows it. An
+    // item whose rights were never read goes with full rights, as the
+    // maintenance switch of that group does. True when the controller took it.
+    bool TransmitControllerStatusItem(int slot, int item);
     // The parameter file: DSP items first, then the controller's. False when
     // it cannot be written (the previous file then stays as it was).
     bool ParaSaveToFile(const std::string& fileName);

@@ -106,6 +106,26 @@ bool Tpx710::TransmitParameter(bool is_dsp, int slot, const Tvalue& value, uint8
     return ok;
 }
 
+bool Tpx710::TransmitControllerStatusItem(int slot, int item) {
+    Tpara_item* it = lic.para.Item(slot, item);
+    if (!it || !lic.connected) return false;
+    if (!it->valid) it->rights = 15;
+    bool ok = false;
+    {
+        TjobPause pause(job);
+        ok = lic.TransmitAccessLevel() && lic.para.WriteItem(slot, item, it->value, it->rights);
+        // An unanswered commit is no failure in itself; a unit that is gone has stored nothing.
+        if (ok && proto.SupportsCommitCommand() && !lic.Commit() && proto.LinkGone()) ok = false;
+    }
+    if (!ok) {
+        Notice(tr("Parameter konnte nicht übertragen werden!"));
+        return false;
+    }
+    it->value_orig = it->value;
+    it->rights_orig = it->rights;
+    return true;
+}
+
 int Tpx710::AccessRight(int level, bool is_dsp, int item, int slot) const {
     const Tpara_item* it = Catalogue(is_dsp).Item(slot, item);
     if (!it) return 0;

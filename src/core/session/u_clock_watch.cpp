@@ -61,6 +61,14 @@ TclockState Tclock_watch::State() const {
     return s;
 }
 
+std::vector<Tinfo_row> ClockWindowRows(const TclockView& v) {
+    auto when = [&v](const std::string& text) { return v.present ? text : std::string("?"); };
+    return {{"Gerätezeit", when(TimeText(v.device) + "  " + DateText(v.device))},
+            {"PC Systemzeit", TimeText(v.pc) + "  " + DateText(v.pc)},
+            {"Temp", when(TemperatureText(v.temperature))},
+            {"Power ON Reset", when(std::to_string(v.powerOnResets))}};
+}
+
 TclockView Tclock_watch::View() const {
     TclockView v;
     const TjobSnapshot snap = session.Snapshot();
@@ -95,6 +103,12 @@ bool Tclock_watch::Synchronise(const Tdate_time& t) {
     const bool ok = session.Px().dsp.IsPlus ? SetDeviceClock(session.Plus(), t) : rtc.SetDateTime(t);
     Log(std::string("Tclock_watch.Synchronise: ") + DateText(t) + " " + TimeText(t) + (ok ? " set" : " not set"));
     return ok;
+}
+
+bool Tclock_watch::SynchroniseWithPc() {
+    if (Synchronise(LocalDateTime(Clock().WallNow()))) return true;
+    ShowMessageBox(tr("Die Geräte-Zeit (RTC) konnte nicht gesetzt werden."), tr("Fehler"), MB_OK | MB_ICONERROR);
+    return false;
 }
 
 TclockTick Tclock_watch::Tick() {

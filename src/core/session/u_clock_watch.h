@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "diag/u_clock_check.h"
 #include "diag/u_rtc.h"
+#include "diag/u_system_info.h"
 
 class Tdevice_session;
 
@@ -27,6 +29,10 @@ struct TclockView {
     int powerOnResets = 0;          // PX710-PLUS
     bool canSynchronise = false;    // setting the clock is possible now
 };
+
+// The rows of a PX710-PLUS's clock window: "Gerätezeit", "PC Systemzeit",
+// "Temp" and "Power ON Reset"; the unit's rows show "?" without a clock.
+std::vector<Tinfo_row> ClockWindowRows(const TclockView& v);
 
 // How one tick of the clock timer ended.
 struct TclockTick {
@@ -69,6 +75,8 @@ public:
     // Sets the unit's clock (the windows' buttons and a Yes of the check), as
     // one device conversation; false when it failed or another conversation runs.
     bool Synchronise(const Tdate_time& t);
+    // The windows' "synchronisieren": the PC's time now, a failure reported.
+    bool SynchroniseWithPc();
 
     // The values the check decides on, as copies taken now.
     TclockState State() const;

@@ -21,6 +21,7 @@ struct TfileDialog {
     std::string filter;       // "Parameterdatei (*.px)|*.px" style, '|' separated pairs
     std::string defaultExt;   // without dot
     std::string initialName;  // file name or full path proposed
+    bool dialogAsksOverwrite = true;  // false: the caller asks its own question
 };
 
 // Notifications that a core flow sends to whatever windows exist.

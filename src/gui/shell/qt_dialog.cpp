@@ -92,6 +92,7 @@ bool TqtDialog::OpenFile(const TfileDialog& d, std::string& fileName) {
 bool TqtDialog::SaveFile(const TfileDialog& d, std::string& fileName) {
     QFileDialog dlg(Parent(), Q(d.title), QString(), QtFilter(d.filter));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !d.dialogAsksOverwrite);
     if (!d.defaultExt.empty()) dlg.setDefaultSuffix(Q(d.defaultExt));
     if (!d.initialName.empty()) dlg.selectFile(Q(d.initialName));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;

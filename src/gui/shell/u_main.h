@@ -49,10 +49,10 @@ public:
     // --- Tmain_view
     bool ErrorsVisible() const override;
     bool ClosingDown() const override { return closingDown; }
-    void CloseErrors() override;
-    void UpdateErrorButtons() override;
     // The radio link's state for the status bar.
     int BluetoothState() const override;
+    void CloseErrors() override;
+    void UpdateErrorButtons() override;
     void SetPanel(int i, const std::string& text) override;
     void SetModeImage(int image) override;
     void ApplyMenus(const TmenuState& m) override;
@@ -118,6 +118,8 @@ private:
     void CheckClock();
 
     TqtDialog& port;
+    // Outlives the session, whose protocol object sends through it.
+    std::unique_ptr<Tbt_radio> radio;
     std::unique_ptr<Tdevice_session> session;
     std::unique_ptr<Tmain_control> control;
     std::vector<QLabel*> panels;

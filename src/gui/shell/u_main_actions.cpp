@@ -20,16 +20,17 @@
 #include "shell/u_logger.h"
 #include "shell/u_misc.h"
 #include "u_main.h"
+#include "u_system_info_form.h"
 #include "u_offline.h"
 #include "u_prog_setting.h"
 #include "params/u_px710.h"
 #include "plus/u_px710_plus.h"
-#include "shell/u_setting.h"
 #include "link/u_com_logic.h"
+#include "shell/u_setting.h"
 
-int Tmain_form::ModeImage() const { return modeIcon->property("image").toInt(); }
 int Tmain_form::BluetoothState() const { return radio ? radio->Link().PanelState() : 1; }
 
+int Tmain_form::ModeImage() const { return modeIcon->property("image").toInt(); }
 
 Tpx710* Tmain_form::Px() const { return session ? &session->Px() : nullptr; }
 Tpx710_plus* Tmain_form::Plus() const { return session ? &session->Plus() : nullptr; }
@@ -37,13 +38,13 @@ Tablauf* Tmain_form::Job() const { return session ? &session->Job() : nullptr; }
 
 void Tmain_form::FirstActivation() {
     if (session) return;
-    session = std::make_unique<Tdevice_session>();
     // Port 0: the radio link, searched by the polling job's link keeper.
     radio = std::make_unique<Tbt_radio>(BluetoothRadioPresent(), Setting().DataFolder, Setting().BluetoothPin);
+    session = std::make_unique<Tdevice_session>();
+    session->AttachRadio(&radio->Link());
     control = std::make_unique<Tmain_control>(*this, session->Px(), session->Plus());
     {
         const auto flow = session->Begin("Tmain_form.FirstActivation");
-    session->AttachRadio(&radio->Link());
         session->SearchAtStart(flow);
     }
     // Without the default set no second-generation image can be completed

@@ -7,8 +7,11 @@
 #include "params/u_px710.h"
 #include "session/u_clock_watch.h"
 #include "session/u_device_session.h"
+#include "shell/u_setting.h"
 #include "u_main.h"
 #include "u_system_info_form.h"
+#include "u_window_clock.h"
+#include "u_window_event.h"
 
 bool Tmain_form::SystemVisible() const { return systemForm && systemForm->isVisible(); }
 
@@ -18,7 +21,10 @@ void Tmain_form::ShowSystemWindow(bool plus) {
     if (!session) return;
     QWidget* w = nullptr;
     if (plus) {
-        if (!plusSystemForm) plusSystemForm = new Tsystem_plus_info_form(this, *session);
+        if (!plusSystemForm) {
+            plusSystemForm = new Tsystem_plus_info_form(this, *session);
+            plusSystemForm->ShowClockWindow = [this] { ShowClockWindow(); };
+        }
         plusSystemForm->RefreshPlusInfo();
         w = plusSystemForm;
     } else {
@@ -35,6 +41,12 @@ void Tmain_form::ShowSystemWindow(bool plus) {
             systemForm->RefreshInfo();
         }
         w = systemForm;
+    }
+    // At its stored offset from the main window the first time it is shown.
+    if (!w->property("placed").toBool()) {
+        w->setProperty("placed", true);
+        if (Setting().SystemLeft != 0 || Setting().SystemTop != 0)
+            w->move(x() + Setting().SystemLeft, y() + Setting().SystemTop);
     }
     AttachWindow(w);
     w->show();
@@ -55,6 +67,30 @@ void Tmain_form::RefreshSystemWindows() {
     }
     if (SystemVisible()) systemForm->RefreshInfo();
     if (PlusSystemVisible()) plusSystemForm->RefreshPlusInfo();
+    if (clockForm && clockForm->isVisible()) clockForm->Refresh();
+}
+
+void Tmain_form::ShowClockWindow() {
+    if (!session) return;
+    if (!clockForm) clockForm = new Twindow_clock(this, session->ClockWatch());
+    clockForm->Refresh();
+    clockForm->show();
+    clockForm->raise();
+}
+
+void Tmain_form::ShowEventWindow() {
+    if (!session) return;
+    if (!eventForm) eventForm = new Twindow_event(this, *session);
+    if (eventForm->isVisible()) return;
+    eventForm->exec();
+}
+
+void Tmain_form::CloseEventLog() {
+    if (eventForm && eventForm->isVisible()) eventForm->reject();
+}
+
+void Tmain_form::RefreshEventLog() {
+    if (eventForm && eventForm->isVisible()) eventForm->RefreshButtons();
 }
 
 void Tmain_form::CheckClock() {

@@ -23,10 +23,10 @@ namespace {
 std::time_t WallNow() { return std::chrono::system_clock::to_time_t(Clock().WallNow()); }
 }  // namespace
 
-Tinfo_grid_form::Tinfo_grid_form(QWidget* main, const char* name, int width)
+Tinfo_grid_form::Tinfo_grid_form(QWidget* main, const char* name, int width, const char* caption)
     : QDialog(main, Qt::Tool | Qt::WindowStaysOnTopHint), valueWidth(width) {
     setObjectName(name);
-    setWindowTitle(T("System-Info"));
+    setWindowTitle(T(caption));
     grid = new QTableWidget(this);
     grid->setObjectName("grid");
     grid->setColumnCount(2);
@@ -135,11 +135,9 @@ void Tsystem_info_form::SummerTimeClicked(bool on) {
     if (!px.IsConnected() || px.StayOffline) return;  // stays marked changed for the next transfer
     const auto flow = session.Begin("Tsystem_info_form.chkRTCsummertimeClick");
     if (!flow) return;
-    // The item alone; its result is reported by the transfer.
-    if (px.TransmitParameter(false, LIC_SUMMER_TIME.slot, it->value, it->rights, LIC_SUMMER_TIME.item)) {
-        it->value_orig = it->value;
-        it->rights_orig = it->rights;
-    }
+    // The item alone (changes pending elsewhere stay for their own transfer);
+    // a failure is reported by the transfer.
+    px.TransmitControllerStatusItem(LIC_SUMMER_TIME.slot, LIC_SUMMER_TIME.item);
 }
 
 void Tsystem_info_form::SetClockTo(std::time_t t) {

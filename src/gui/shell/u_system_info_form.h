@@ -20,7 +20,7 @@ class Tdevice_session;
 class Tinfo_grid_form : public QDialog {
     Q_OBJECT
 public:
-    Tinfo_grid_form(QWidget* mainWindow, const char* objectName, int valueWidth);
+    Tinfo_grid_form(QWidget* mainWindow, const char* objectName, int valueWidth, const char* caption = "System-Info");
     QTableWidget* Grid() const { return grid; }
 
 protected:

@@ -6,6 +6,7 @@
 
 #include "diag/u_system_info.h"
 #include "params/u_px710.h"
+#include "session/u_clock_watch.h"
 #include "shell/u_access.h"
 #include "shell/u_setting.h"
 #include "test_support.h"
@@ -133,4 +134,32 @@ TEST(SystemInfo, Dsp2StatusBytesAndAShortBlock) {
     status[112] = 0;
     TakeDsp2Status(in, status.data(), status.size());
     EXPECT_FALSE(in.clockPresent);
+}
+
+// The clock window of a PX710-PLUS: the unit's rows need its clock, the PC's
+// time is always shown.
+TEST(SystemInfo, ClockWindowRows) {
+    TclockView v;
+    v.pc = {2026, 12, 13, 9, 5, 7};
+    v.device = {2024, 3, 5, 14, 23, 0};
+    v.temperature = -20;
+    v.powerOnResets = 12;
+    struct Tcase {
+        bool present;
+        std::vector<std::string> values;
+    };
+    const Tcase cases[] = {
+        {true, {"14:23:00  05.03.2024", "09:05:07  13.12.2026", "-20°C", "12"}},
+        {false, {"?", "09:05:07  13.12.2026", "?", "?"}},
+    };
+    for (const Tcase& c : cases) {
+        v.present = c.present;
+        const std::vector<Tinfo_row> rows = ClockWindowRows(v);
+        ASSERT_EQ(rows.size(), 4u);
+        const char* labels[] = {"Gerätezeit", "PC Systemzeit", "Temp", "Power ON Reset"};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(rows[i].label, labels[i]);
+            EXPECT_EQ(rows[i].value, c.values[i]) << labels[i] << " present=" << c.present;
+        }
+    }
 }
