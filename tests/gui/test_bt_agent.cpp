@@ -1,7 +1,8 @@
 // The pairing agent on a bus of its own (a private dbus-daemon): it answers
 // the PIN for the module the link connects and refuses every other device
 // and every other kind of pairing. The radio stack without a controller
-// answers at once and reports nothing, and the main window on port 0 says so.
+// answers at once and reports nothing, the main window on port 0 says so and
+// the port dialog offers the link only with a controller.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <QProcess>
 
 #include <QLabel>
+#include <QRadioButton>
+#include <QWidget>
 
 #include <filesystem>
 #include <memory>
@@ -21,10 +24,12 @@
 #include "qt_dialog.h"
 #include "test_support.h"
 #include "link/u_com_logic.h"
+#include "params/u_px710.h"
 #include "session/u_ablauf.h"
 #include "shell/u_setting.h"
 #include "u_bt_agent.h"
 #include "u_bt_qt_stack.h"
+#include "u_com.h"
 #include "u_main.h"
 
 namespace fs = std::filesystem;
@@ -156,4 +161,31 @@ TEST(BtMainWindow, PortZeroWithoutAController) {
     form->ClosingForced = true;
     form->close();
     form.reset();
+}
+
+// The port dialog's "Bluetooth" entry follows the radio link, and choosing it
+// gives port 0.
+TEST(BtPortDialog, BluetoothEntryFollowsTheRadioLink) {
+    TempHome home;
+    ScriptedDialog messages;
+    QWidget main;
+    Tpx710 px;
+    for (bool radio : {false, true}) {
+        SCOPED_TRACE(radio ? "with a controller" : "without one");
+        Tcom_form dlg(&main, px);
+        dlg.RadioPresent = [radio] { return radio; };
+        int port = 3;
+        WhenShown([&] {
+            ClosesOnExit closing([&] { ClickButton(&dlg, "cancel_button"); });
+            auto* entry = Child<QRadioButton>(&dlg, "rbBluetooth");
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->isEnabled(), radio);
+            if (!radio) return;
+            entry->setChecked(true);
+            ClickButton(&dlg, "ok_button");
+        });
+        const int result = dlg.SelectPort(port);
+        EXPECT_EQ(result, radio ? IDOK : IDCANCEL);
+        EXPECT_EQ(port, radio ? 0 : 3);
+    }
 }

@@ -77,7 +77,7 @@ int Tcom_form::SelectPort(int& port) {
 void Tcom_form::BuildChoices(int currentPort) {
     ClearChoices();
     const std::vector<TportChoice> choices =
-        BuildPortChoices(currentPort, px.proto.Connected, BluetoothRadioPresent());
+        BuildPortChoices(currentPort, px.proto.Connected, RadioPresent ? RadioPresent() : BluetoothRadioPresent());
     QString hints;
     int k = 0;
     for (const TportChoice& c : choices) {

@@ -25,6 +25,9 @@ public:
     // The COM scan: searches the ports from the stored one and stores where a
     // unit answered; true when one did. Unset: the protocol object's search.
     std::function<bool()> Scan;
+    // Whether the radio link has a Bluetooth controller to work with (the
+    // "Bluetooth" entry is enabled only then). Unset: the system is asked.
+    std::function<bool()> RadioPresent;
     // Ignored while a scan runs: the search must finish before the dialog ends.
     void reject() override;
 

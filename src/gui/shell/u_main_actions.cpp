@@ -227,6 +227,7 @@ void Tmain_form::ChangePort() {
         int chosen = old;
         Tcom_form dlg(this, session->Px());
         dlg.Scan = [this, &flow] { return session->ScanPorts(flow); };
+        dlg.RadioPresent = [this] { return radio && radio->Link().HasRadio(); };
         if (dlg.SelectPort(chosen) == 1 && chosen != old) {
             session->ChangePort(flow, chosen);
             // Reported here, like the polling job's call: nothing may unwind
