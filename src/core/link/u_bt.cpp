@@ -73,8 +73,10 @@ Tbt::Tbt(Tbt_stack& s, std::string dataFolder, std::string p)
 }
 
 Tbt::~Tbt() {
-    stack.OnData = nullptr;
+    // Closed first: a stack that delivers on a thread of its own stops
+    // delivering before the ring goes.
     stack.Close();
+    stack.OnData = nullptr;
 }
 
 int Tbt::PanelState() const {
