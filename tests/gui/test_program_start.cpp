@@ -168,3 +168,44 @@ TEST(ProgramStart, SecondStartHandsOverAndSaysSo) {
     close(first.out);
     close(first.err);
 }
+
+// The service mode (--debug) has no single-instance check: it starts beside a
+// running program instead of handing over to it, and both keep running.
+TEST(ProgramStart, DebugStartRunsBesideARunningOne) {
+    TempHome home;
+    const std::vector<std::pair<std::string, std::string>> env = {
+        {"QT_QPA_PLATFORM", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", home.Home()},
+        {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"PTCONSOLE_PASSWORD", ""}};
+    const std::string name =
+        Tinstance::NameFor(std::filesystem::canonical(PT_PTCONSOLE).string(), getuid(), std::string());
+
+    Started first = Start({}, env);
+    ASSERT_GT(first.pid, 0);
+    Reaper r1{first.pid};
+    struct Unlink {
+        std::string name;
+        ~Unlink() { shm_unlink(name.c_str()); }
+    } unlink{name};
+    ASSERT_TRUE(WaitFor([&] {
+        uint32_t record[2] = {0, 0};
+        int fd = shm_open(name.c_str(), O_RDONLY, 0);
+        if (fd >= 0) {
+            (void)!pread(fd, record, sizeof record, 0);
+            close(fd);
+        }
+        return record[0] == static_cast<uint32_t>(first.pid);
+    }));
+
+    Started debug = Start({"--debug"}, env);
+    ASSERT_GT(debug.pid, 0);
+    Reaper r2{debug.pid};
+    // Still running after a while: it waits in its own first dialog.
+    EXPECT_EQ(Wait(debug.pid, 2), -1000);
+    kill(debug.pid, SIGKILL);
+    EXPECT_EQ(ReadAll(debug.err, 5).find("already running"), std::string::npos);
+    ReadAll(debug.out, 5);
+    int status = 0;
+    EXPECT_EQ(waitpid(first.pid, &status, WNOHANG), 0) << "the running program ended";
+    close(first.out);
+    close(first.err);
+}
