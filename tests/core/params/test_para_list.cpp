@@ -195,6 +195,15 @@ TEST_F(ListOnline, EditedItemIsWrittenAndStoredOnlyWhenTheUnitTookIt) {
     EXPECT_FALSE(dialog.Messages().empty());
 }
 
+TEST_F(ListOnline, ControllerItemIsWrittenUnderTheAnnouncedLevel) {
+    Put(px->lic.para, 3, 2, V({1}), 15);  // 103/2, type 0
+    list.SetMode(true, 3);
+    ASSERT_TRUE(list.Apply(Row(list, "OS code"), V({3}), 15));
+    ASSERT_EQ(unit.requests.size(), 2u);
+    EXPECT_EQ(unit.requests[0].cmd, 18);
+    EXPECT_EQ(unit.requests[1], (Request{"ac", 2, {103, 2, 15, 3, 0, 0, 0, 0}}));
+}
+
 TEST_F(ListOnline, LoadedFileReachesTheUnitAndTheCountIsReported) {
     // What the unit holds, as read; forced items already as the transfer forces them.
     Put(px->dsp.para, 1, 1, V({5}));
