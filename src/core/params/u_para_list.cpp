@@ -22,7 +22,7 @@ void Notice(const std::string& text) { ShowMessageBox(text, tr("Hinweis"), MB_OK
 
 TfileDialog ParaFileDialog() {
     TfileDialog d;
-    d.filter = tr("Parameter-Dateien|*.px");
+    d.filter = tr("PX710-Parameter|*.px");
     d.defaultExt = "px";
     d.initialName = Setting().LastParameterFile == "-" ? std::string() : Setting().LastParameterFile;
     return d;

@@ -35,7 +35,7 @@ Tpara_edit_form::Tpara_edit_form(QWidget* parent) : QDialog(parent) {
     for (QLabel* l : {group_label, para_label, min_label, max_label}) layout->addWidget(l);
 
     rights_box = new QGroupBox(this);
-    rights_box->setObjectName("rights_box");
+    rights_box->setObjectName("access_panel");
     auto* rl = new QGridLayout(rights_box);
     sb_label = new QLabel(T("Sachbearbeiter"), rights_box);
     mont_label = new QLabel(T("Monteur"), rights_box);
@@ -57,26 +57,29 @@ Tpara_edit_form::Tpara_edit_form(QWidget* parent) : QDialog(parent) {
     panel_normal = new QWidget(editor_box);
     panel_normal->setObjectName("panel_normal");
     auto* nl = new QHBoxLayout(panel_normal);
-    para_edit = AddEdit(panel_normal, "para_edit", 7);
+    // "-128" and "65535" are the longest numbers of the types.
+    para_edit = AddEdit(panel_normal, "para_edit", 6);
     nl->addWidget(para_edit);
 
     panel_zeit = new QWidget(editor_box);
     panel_zeit->setObjectName("panel_zeit");
     auto* zl = new QHBoxLayout(panel_zeit);
-    zl->addWidget(new QLabel(T("Start"), panel_zeit));
+    zl->addWidget(new QLabel(T("Zeitbereich"), panel_zeit));
     for (int i = 0; i < 4; ++i) {
-        if (i == 2) zl->addWidget(new QLabel(T("Stop"), panel_zeit));
+        if (i == 2) zl->addWidget(new QLabel("-", panel_zeit));
         zl->addWidget(AddEdit(panel_zeit, TIME_FIELDS[i], 2));
     }
 
     panel_datetime = new QWidget(editor_box);
     panel_datetime->setObjectName("panel_datetime");
     auto* dl = new QHBoxLayout(panel_datetime);
+    dl->addWidget(new QLabel(T("Datum/Zeit"), panel_datetime));
     for (const char* f : DATE_FIELDS) dl->addWidget(AddEdit(panel_datetime, f, 2));
 
     panel_code = new QWidget(editor_box);
     panel_code->setObjectName("panel_code");
     auto* cl = new QHBoxLayout(panel_code);
+    cl->addWidget(new QLabel(T("Code"), panel_code));
     cl->addWidget(AddEdit(panel_code, "code_edit", 10));
 
     panel_enum = new QWidget(editor_box);

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -17,7 +18,7 @@
 #include "u_para_edit_form.h"
 
 namespace {
-constexpr int COLUMN_WIDTHS[PARA_COLUMNS] = {220, 110, 90, 90};
+constexpr int COLUMN_WIDTHS[PARA_COLUMNS] = {370, 140, 90, 90};
 constexpr int ROW_ROLE = Qt::UserRole + 1;
 
 QColor Colour(TparaColour c) {
@@ -37,6 +38,9 @@ Tpara_form::Tpara_form(QWidget* main, Tdevice_session& s)
     setObjectName("para_form");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    menuBar = new QMenuBar(this);
+    menuBar->setObjectName("menu_bar");
+    layout->setMenuBar(menuBar);
     tree = new QTreeWidget(this);
     tree->setObjectName("para_tree");
     tree->setColumnCount(PARA_COLUMNS);
@@ -63,6 +67,19 @@ Tpara_form::Tpara_form(QWidget* main, Tdevice_session& s)
     connect(popupOffline->addAction(T("laden")), &QAction::triggered, this,
             [this] { RunFileEntry(&Tpara_list::LoadFromFile, false); });
 
+    // The window's own "Parameter" menu: the online entries, or offline
+    // "Laden", "speichern" and "speichern unter" (which has no function).
+    menuOnline = menuBar->addMenu(T("Parameter"));
+    menuOnline->menuAction()->setObjectName("menu_online");
+    menuOnline->addActions(popupOnline->actions());
+    menuOffline = menuBar->addMenu(T("Parameter"));
+    menuOffline->menuAction()->setObjectName("menu_offline");
+    connect(menuOffline->addAction(T("Laden")), &QAction::triggered, this,
+            [this] { RunFileEntry(&Tpara_list::LoadFromFile, false); });
+    connect(menuOffline->addAction(T("speichern")), &QAction::triggered, this,
+            [this] { RunFileEntry(&Tpara_list::SaveToFile, false); });
+    menuOffline->addAction(T("speichern unter"))->setEnabled(false);
+
     editor = new Tpara_edit_form(this);
     setGeometry(10, 10, 400, 500);
 }
@@ -85,6 +102,8 @@ bool Tpara_form::Open() {
 
 void Tpara_form::SetMode(bool on) {
     online = on;
+    menuOnline->menuAction()->setVisible(on);
+    menuOffline->menuAction()->setVisible(!on);
     setWindowTitle(on ? T("Parameter(Online)") : T("Parameter (Offline)"));
     expanded.clear();
     list.SetMode(on, Access().Level);

@@ -8,6 +8,7 @@
 #include "params/u_para_list.h"
 
 class QMenu;
+class QMenuBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class Tdevice_session;
@@ -37,6 +38,9 @@ private:
     Tdevice_session& session;
     Tpara_list list;
     QTreeWidget* tree;
+    QMenuBar* menuBar;
+    QMenu* menuOnline;
+    QMenu* menuOffline;
     QMenu* popupOnline;
     QMenu* popupOffline;
     Tpara_edit_form* editor;
