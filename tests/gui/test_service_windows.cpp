@@ -267,3 +267,22 @@ TEST_F(ServiceWindows, SimulationStatusAndLevelFollowTheUnit) {
     EXPECT_EQ(dump["dsp"]["codec1"], nlohmann::json::parse("[[7, 99]]"));
     EXPECT_EQ(dump["dsp"]["stateBlock"][34], 0);
 }
+
+TEST_F(ServiceWindows, LevelMeterOfAPlusShowsItsALevelOnly) {
+    SimProcess sim({"--gen", "2", "--a-level", "950"}, 6, home.Home());
+    ASSERT_TRUE(sim.Started());
+    Open(6);
+    form->Action("sub_menu_level")->trigger();
+    Tpegel_form* level = service->PegelForm();
+    ASSERT_NE(level, nullptr);
+    // Above 90.0 dB: a full bar, the text unclamped.
+    ASSERT_TRUE(WaitForWithEvents([&] { return level->AText()->text() == "95.0 dB"; }, std::chrono::seconds(5)))
+        << level->AText()->text().toStdString();
+    EXPECT_EQ(level->ABar()->value(), 600);
+    EXPECT_EQ(level->LText()->text(), "-");
+    EXPECT_EQ(level->LBar()->value(), 0);
+    for (int i = 0; i < 21; ++i) EXPECT_EQ(level->SpectrumBar(i)->value(), 0) << i;
+    // Not a PX710: no DSP status window.
+    Item("mnuDspStatus")->trigger();
+    EXPECT_EQ(service->SystemForm(), nullptr);
+}
