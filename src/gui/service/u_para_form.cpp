@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "link/u_job.h"
 #include "params/u_display.h"
 #include "params/u_px710.h"
 #include "qt_text.h"
@@ -114,6 +115,8 @@ void Tpara_form::Rebuild() {
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         if (tree->topLevelItem(i)->isExpanded()) expanded.insert(tree->topLevelItem(i)->data(0, ROW_ROLE).toInt());
     tree->clear();
+    // The polling job writes the live status items of the catalogues.
+    TjobPause pause(session.Px().job);
     list.Rebuild(Access().Level);
     const int level = Access().Level;
     int width = 20;
@@ -153,6 +156,8 @@ void Tpara_form::EditRow(QTreeWidgetItem* node) {
     const int index = node->data(0, ROW_ROLE).toInt();
     if (index < 0 || index >= static_cast<int>(list.Rows().size())) return;
     const TparaRow r = list.Rows()[static_cast<size_t>(index)];
+    // The polling job writes the live status items of the catalogues.
+    TjobPause pause(session.Px().job);
     if (list.Gate(r) == TeditGate::None) return;
     std::string text = list.CellText(r, COL_VALUE);
     Tvalue value{};
