@@ -71,6 +71,7 @@ void Tservice_windows::OpenLevel() {
     if (!pegelForm) pegelForm = new Tpegel_form(&main, *s);
     pegelForm->show();
     pegelForm->raise();
+    main.AttachWindow(pegelForm);
 }
 
 void Tservice_windows::OpenSimulation() {
@@ -79,6 +80,7 @@ void Tservice_windows::OpenSimulation() {
     if (!simuForm) simuForm = new Tdsp_simu_form(&main, *s);
     simuForm->show();
     simuForm->raise();
+    main.AttachWindow(simuForm);
 }
 
 void Tservice_windows::OpenStatus() {
