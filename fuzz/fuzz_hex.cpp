@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (!LoadDspImage(f, img, error)) __builtin_trap();
     int rows = 0;
-    for (int r = 0; r < FLASH_ROWS; ++r) rows += img.rowUsed[static_cast<size_t>(r)];
+    for (int r = 0; r < DSP_FLASH_ROWS; ++r) rows += img.rowUsed[static_cast<size_t>(r)];
     if (rows != img.usedRows || img.ProgramRows() > img.usedRows || img.EraseSectors() > img.usedSectors) __builtin_trap();
-    for (int r = 0; r < FLASH_ROWS; ++r)
+    for (int r = 0; r < DSP_FLASH_ROWS; ++r)
         if (RowItems(img, r).size() != 192) __builtin_trap();
     return 0;
 }

@@ -33,11 +33,17 @@ private:
         const auto ack = Tanswer::Binary(r.cmd, {});
         switch (r.cmd) {
         case 1: return Tanswer::Binary(1, {static_cast<uint8_t>(dsp.boot ? 0 : 1), static_cast<uint8_t>(dsp.version)});
+        case 2:
+        case 3:
         case 6:
-        case 7: return ack;
+        case 7: {
+            auto p = DspBootCommand(dsp.flash, dsp.boot, r.cmd, r.payload);
+            if (!p) return std::nullopt;
+            return Tanswer::Binary(r.cmd, std::move(*p));
+        }
         default: break;
         }
-        // The bootloader knows nothing but identification, restart and stop.
+        // The bootloader knows nothing but identification, erase, program, restart and stop.
         if (dsp.boot) return std::nullopt;
         switch (r.cmd) {
         case 8: return Tanswer::Binary(8, {dsp.stateBlock.begin(), dsp.stateBlock.end()});

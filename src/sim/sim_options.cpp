@@ -68,7 +68,17 @@ const std::vector<Toption>& Options() {
         {"--gen", "N", "device generation: 1 = PX710, 2 = PX710-PLUS (default 2)",
          Int<int>(1, 2, [](Tctx& c) -> int& { return c.s.generation; })},
         {"--boot", nullptr, "the DSP (DSP 1 of a PLUS) runs its bootloader",
-         Flag([](Tctx& c) { c.s.dsp.boot = c.s.dsp1.boot = true; })},
+         Flag([](Tctx& c) {
+             c.s.dsp.boot = c.s.dsp1.boot = true;
+             c.s.dsp.flash.stopped = true;  // a restart keeps it there
+         })},
+        {"--dsp-marker", "HEX", "PX710: the 6-hex-digit marker the DSP boot loader starts an application with (default A55A3C)",
+         [](const std::string& v, Tctx& c) {
+             if (v.size() != 6 || v.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return false;
+             c.s.dsp.flash.marker = static_cast<uint32_t>(std::stoul(v, nullptr, 16));
+             InstallApplication(c.s.dsp.flash);
+             return true;
+         }},
         {"--dsp-version", "V", "DSP firmware version byte (default 43 for a PX710, 46 for DSP 1 of a PLUS)",
          [](const std::string& v, Tctx& c) {
              long long x = 0;

@@ -11,6 +11,7 @@ using nlohmann::json;
 namespace {
 
 void DefaultGen1Dsp(Tgen1_dsp_state& d) {
+    InstallApplication(d.flash);
     // Channel 2 then channel 1: I2C error, I2C error counter, I2C ok counter,
     // R1, R2, R3A..R3D, R4A, R4B, R5A..R5D, R6A, R6B.
     const uint8_t ch2[17] = {0, 0, 187, 12, 34, 20, 21, 22, 23, 40, 41, 50, 51, 52, 53, 60, 61};
@@ -151,7 +152,8 @@ json StateToJson(const Tsim_state& s) {
                 {"values", s.dsp.values},
                 {"sysParams", s.dsp.sysParams},
                 {"codec0", s.dsp.codec0},
-                {"codec1", s.dsp.codec1}};
+                {"codec1", s.dsp.codec1},
+                {"flash", DspFlashToJson(s.dsp.flash)}};
     const Tcontroller_state& c = s.controller;
     j["controller"] = {{"present", c.present},         {"id", HexText(c.id.data(), c.id.size())},
                        {"mainVersion", c.mainVersion}, {"mainSuffix128", c.mainSuffix128},

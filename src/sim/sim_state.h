@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim_dsp_boot.h"
 #include "sim_events.h"
 #include "sim_para_blocks.h"
 #include "sim_params.h"
@@ -34,6 +35,7 @@ struct Tgen1_dsp_state {
     uint8_t loweringMask = 0;
     std::array<uint8_t, 5> values{};         // queries 1..4/2 and 5/3
     Tsample_flash_state signals;             // sample flash and sequence descriptors
+    Tdsp_boot_state flash;                   // program flash under the boot loader (2, 3, 6, 7)
     std::array<uint16_t, 8> sysParams{};     // commands 19/18: the eight system parameters (16-bit words)
     std::map<int, uint8_t> codec0, codec1;   // command 15: registers written to codec 0 (64) and 1 (65)
 };

@@ -113,6 +113,9 @@ bool ReadGen1(Treader& r, const json& j, Tsim_state& s) {
               r.Array(*o, "sysParams", d.sysParams, 65535, w) && r.Registers(*o, "codec0", d.codec0, w) &&
               r.Registers(*o, "codec1", d.codec1, w)))
             return false;
+        if (o->contains("flash")) {
+            if (!DspFlashFromJson((*o)["flash"], d.flash, r.error)) return false;
+        }
     }
     if (!r.Object(j, "controller", o, "")) return false;
     if (!o) return true;

@@ -4,11 +4,11 @@
 #include <cmath>
 
 int Tflash_image::ProgramRows() const {
-    return static_cast<int>(std::count(rowUsed.begin() + FLASH_BOOT_ROWS, rowUsed.end(), 1));
+    return static_cast<int>(std::count(rowUsed.begin() + DSP_FLASH_BOOT_ROWS, rowUsed.end(), 1));
 }
 
 int Tflash_image::EraseSectors() const {
-    return static_cast<int>(std::count(sectorUsed.begin() + FLASH_BOOT_SECTORS, sectorUsed.end(), 1));
+    return static_cast<int>(std::count(sectorUsed.begin() + DSP_FLASH_BOOT_SECTORS, sectorUsed.end(), 1));
 }
 
 bool LoadDspImage(const Thex_file& file, Tflash_image& image, std::string& error) {
@@ -38,7 +38,7 @@ bool LoadDspImage(const Thex_file& file, Tflash_image& image, std::string& error
         const uint64_t start = base + r.address;
         for (size_t b = 0; b < r.data.size(); ++b) {
             const uint64_t at = start + b;
-            if (at >= FLASH_BYTE_LIMIT) {
+            if (at >= DSP_FLASH_BYTE_LIMIT) {
                 ++image.cutBytes;
                 continue;
             }
@@ -54,10 +54,10 @@ bool LoadDspImage(const Thex_file& file, Tflash_image& image, std::string& error
             }
         }
     }
-    for (int word = 0; word < FLASH_WORDS; ++word) {
+    for (int word = 0; word < DSP_FLASH_WORDS; ++word) {
         if (!image.used[static_cast<size_t>(word)]) continue;
-        image.rowUsed[static_cast<size_t>(word / FLASH_ROW_WORDS)] = 1;
-        image.sectorUsed[static_cast<size_t>(word / FLASH_SECTOR_WORDS)] = 1;
+        image.rowUsed[static_cast<size_t>(word / DSP_FLASH_ROW_WORDS)] = 1;
+        image.sectorUsed[static_cast<size_t>(word / DSP_FLASH_SECTOR_WORDS)] = 1;
     }
     image.usedRows = static_cast<int>(std::count(image.rowUsed.begin(), image.rowUsed.end(), 1));
     image.usedSectors = static_cast<int>(std::count(image.sectorUsed.begin(), image.sectorUsed.end(), 1));
@@ -66,10 +66,10 @@ bool LoadDspImage(const Thex_file& file, Tflash_image& image, std::string& error
 
 std::vector<uint8_t> RowItems(const Tflash_image& image, int row) {
     std::vector<uint8_t> items;
-    if (row < 0 || row >= FLASH_ROWS) return items;
-    items.reserve(FLASH_ROW_WORDS / 2 * FLASH_ITEM_BYTES);
-    const size_t first = static_cast<size_t>(row) * FLASH_ROW_WORDS;
-    for (size_t w = first; w < first + FLASH_ROW_WORDS; w += 2) {
+    if (row < 0 || row >= DSP_FLASH_ROWS) return items;
+    items.reserve(DSP_FLASH_ROW_WORDS / 2 * DSP_FLASH_ITEM_BYTES);
+    const size_t first = static_cast<size_t>(row) * DSP_FLASH_ROW_WORDS;
+    for (size_t w = first; w < first + DSP_FLASH_ROW_WORDS; w += 2) {
         const uint16_t w0 = image.words[w], w1 = image.words[w + 1];
         items.push_back(static_cast<uint8_t>(w1 & 0xFF));
         items.push_back(static_cast<uint8_t>(w0 >> 8));

@@ -10,21 +10,21 @@
 
 #include "firmware/u_hex.h"
 
-constexpr uint32_t FLASH_BYTE_LIMIT = 0x55800;          // byte addresses below this exist
-constexpr int FLASH_WORDS = FLASH_BYTE_LIMIT / 2;       // 175104
-constexpr int FLASH_ROW_WORDS = 128;
-constexpr int FLASH_ROWS = FLASH_WORDS / FLASH_ROW_WORDS;        // 1368
-constexpr int FLASH_SECTOR_WORDS = 1024;
-constexpr int FLASH_SECTORS = FLASH_WORDS / FLASH_SECTOR_WORDS;  // 171
-constexpr int FLASH_BOOT_ROWS = 32;                     // rows 0..31 = words 0..4095
-constexpr int FLASH_BOOT_SECTORS = 4;                   // sectors 0..3
-constexpr int FLASH_ITEM_BYTES = 3;                     // one instruction (two words) as sent
+constexpr uint32_t DSP_FLASH_BYTE_LIMIT = 0x55800;          // byte addresses below this exist
+constexpr int DSP_FLASH_WORDS = DSP_FLASH_BYTE_LIMIT / 2;       // 175104
+constexpr int DSP_FLASH_ROW_WORDS = 128;
+constexpr int DSP_FLASH_ROWS = DSP_FLASH_WORDS / DSP_FLASH_ROW_WORDS;        // 1368
+constexpr int DSP_FLASH_SECTOR_WORDS = 1024;
+constexpr int DSP_FLASH_SECTORS = DSP_FLASH_WORDS / DSP_FLASH_SECTOR_WORDS;  // 171
+constexpr int DSP_FLASH_BOOT_ROWS = 32;                     // rows 0..31 = words 0..4095
+constexpr int DSP_FLASH_BOOT_SECTORS = 4;                   // sectors 0..3
+constexpr int DSP_FLASH_ITEM_BYTES = 3;                     // one instruction (two words) as sent
 
 struct Tflash_image {
-    std::vector<uint16_t> words = std::vector<uint16_t>(FLASH_WORDS, 0xFFFF);
-    std::vector<uint8_t> used = std::vector<uint8_t>(FLASH_WORDS, 0);
-    std::vector<uint8_t> rowUsed = std::vector<uint8_t>(FLASH_ROWS, 0);
-    std::vector<uint8_t> sectorUsed = std::vector<uint8_t>(FLASH_SECTORS, 0);
+    std::vector<uint16_t> words = std::vector<uint16_t>(DSP_FLASH_WORDS, 0xFFFF);
+    std::vector<uint8_t> used = std::vector<uint8_t>(DSP_FLASH_WORDS, 0);
+    std::vector<uint8_t> rowUsed = std::vector<uint8_t>(DSP_FLASH_ROWS, 0);
+    std::vector<uint8_t> sectorUsed = std::vector<uint8_t>(DSP_FLASH_SECTORS, 0);
     int usedRows = 0;      // rows holding at least one word of the file, boot rows included
     int usedSectors = 0;   // likewise for sectors
     int highBytes = 0;     // odd bytes stored

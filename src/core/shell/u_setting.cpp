@@ -80,6 +80,7 @@ const std::vector<Tkey>& Keys() {
         Flag(kGeneral, "WriteOnChange", &T::WriteOnChange),
         Text(kGeneral, "VoltageSuffix", &T::VoltageSuffix),
         Text(kGeneral, "CommitGuard", &T::CommitGuard),
+        Text(kFlash, "DspMarker", &T::DspMarker),
         // Set by hand for modules with another PIN; the program never writes it.
         Text(kGeneral, "BluetoothPin", &T::BluetoothPin, false),
     };
@@ -87,6 +88,7 @@ const std::vector<Tkey>& Keys() {
 }
 
 constexpr const char* kDefaultCommitGuard = "5AA5C33C";
+constexpr const char* kDefaultDspMarker = "A55A3C";
 
 constexpr const char* kDefaultBluetoothPin = "1234";
 
@@ -94,9 +96,11 @@ bool IsPin(const std::string& s) {
     return s.size() == 4 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
-bool IsHexGuard(const std::string& s) {
-    return s.size() == 8 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+bool IsHexDigits(const std::string& s, size_t n) {
+    return s.size() == n && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
+
+bool IsHexGuard(const std::string& s) { return IsHexDigits(s, 8); }
 
 // A text value must stay on its line, or a file name could plant keys.
 std::string OneLine(std::string s) {
@@ -162,6 +166,7 @@ void tsetting::Load() {
         // A garbled letter in the file must not turn ordinary passwords into voltage logins.
         VoltageSuffix = std::string(1, VoltageSuffixLetter());
         if (!IsHexGuard(CommitGuard)) CommitGuard = kDefaultCommitGuard;
+        if (!IsHexDigits(DspMarker, 6)) DspMarker = kDefaultDspMarker;
         if (!IsPin(BluetoothPin)) BluetoothPin = kDefaultBluetoothPin;
     } catch (const std::exception& e) {
         ReportException("tsetting.Load", e.what());
@@ -221,6 +226,7 @@ void tsetting::SetToDefault() {
     FlashTimeout = 1000;
     VoltageSuffix = "V";
     CommitGuard = kDefaultCommitGuard;
+    DspMarker = kDefaultDspMarker;
     BluetoothPin = kDefaultBluetoothPin;
 }
 
@@ -235,6 +241,10 @@ std::array<uint8_t, 4> tsetting::CommitGuardBytes() const {
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(std::stoi(text.substr(2 * i, 2), nullptr, 16));
     return bytes;
+}
+
+uint32_t tsetting::DspMarkerValue() const {
+    return static_cast<uint32_t>(std::stoul(IsHexDigits(DspMarker, 6) ? DspMarker : kDefaultDspMarker, nullptr, 16));
 }
 
 bool tsetting::ReadRegistryString(const std::string& name, std::string& value) const {

@@ -32,6 +32,9 @@ public:
     // CommitGuard as bytes, first byte from the first two digits; the default
     // guard when the text is not exactly 8 hex digits.
     std::array<uint8_t, 4> CommitGuardBytes() const;
+    // DspMarker as a 24-bit number; the default when the text is not exactly
+    // 6 hex digits.
+    uint32_t DspMarkerValue() const;
 
     std::string Language = "en";
     int ComPort = 1;
@@ -68,6 +71,9 @@ public:
     // The four guard bytes of the controller's commit command, as 8 hex
     // digits; the controller takes the commit only with the bytes it expects.
     std::string CommitGuard = "5AA5C33C";
+    // The mark a PX710's DSP boot loader looks for before it starts a newly
+    // programmed application, as 6 hex digits ("Flash", "DspMarker").
+    std::string DspMarker = "A55A3C";
     // The pairing PIN of the units' radio modules: four digits, set in the
     // file for modules with another PIN. Never logged or shown.
     std::string BluetoothPin = "1234";

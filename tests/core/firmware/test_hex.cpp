@@ -150,7 +150,7 @@ TEST(DspImage, RowsSectorsItemsAndProgress) {
     EXPECT_EQ((std::vector<uint8_t>(items.begin(), items.begin() + 6)), (std::vector<uint8_t>{0x33, 0x22, 0x11, 0xFF, 0xFF, 0xFF}));
     const std::vector<uint8_t> row40 = RowItems(img, 40);
     EXPECT_EQ((std::vector<uint8_t>(row40.begin() + 3, row40.begin() + 6)), (std::vector<uint8_t>{0xFF, 0x66, 0x55}));
-    EXPECT_TRUE(RowItems(img, FLASH_ROWS).empty());
+    EXPECT_TRUE(RowItems(img, DSP_FLASH_ROWS).empty());
 
     EXPECT_EQ(FlashProgress(0, 0), 100) << "a file that fills no row outside the boot loader";
     EXPECT_EQ(FlashProgress(1, 3), 33);
