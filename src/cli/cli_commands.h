@@ -36,3 +36,5 @@ int CmdEvents(const TcliOptions& o, std::ostream& out, std::ostream& err);
 // info: the rows of the system-information window, for either generation
 // (--offline: the offline versions).
 int CmdInfo(const TcliOptions& o, std::ostream& out, std::ostream& err);
+// firmware --check FILE.hex: a PX710 firmware file checked without a unit.
+int CmdFirmware(const TcliOptions& o, std::ostream& out, std::ostream& err);

@@ -57,6 +57,8 @@ void Usage(std::ostream& out) {
            "              or set (needs a login)\n"
            "  info        the rows of the system-information window, for either generation\n"
            "              (with --offline: the offline versions)\n"
+           "  firmware    --check FILE.hex: every record of a PX710 firmware file, the DSP image it\n"
+           "              makes and the hardware code, without a unit\n"
            "Writing to a unit needs a login: the password from PTCONSOLE_PASSWORD or asked on the\n"
            "terminal, never an argument. Exit codes: 0 success, 1 failed operation, 2 bad usage.\n"
            "Every command with examples: docs/cli.md\n";
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
         {"events", CmdEvents},
         {"clock", CmdClock},
         {"info", CmdInfo},
+        {"firmware", CmdFirmware},
     };
     TcliOptions o;
     std::string command;

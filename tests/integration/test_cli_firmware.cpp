@@ -1,0 +1,41 @@
+// ptconsole-cli firmware --check: a firmware file checked without a unit.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "cli_run.h"
+#include "test_support.h"
+
+namespace {
+bool Has(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
+}  // namespace
+
+TEST(CliFirmware, CheckNamesWhatTheFileHoldsOrItsBadLine) {
+    TempHome home;
+    const std::string bin = home.Home() + "/dsp.bin", part = home.Home() + "/dsp.hex", good = home.Home() + "/fw.hex";
+    std::ofstream(bin, std::ios::binary) << std::string(4096, '\x5A');
+    ASSERT_EQ(std::system(("objcopy -I binary -O ihex --change-addresses 0x2000 '" + bin + "' '" + part + "'").c_str()), 0);
+    {
+        std::ifstream in(part);
+        // The hardware code "23" as the record at 0x3820 carries it.
+        std::ofstream(good) << "[dsp]\n" << in.rdbuf()
+                            << "[main]\n:20382000414141414141414141414141414141413233414141414141414141414141414185\n";
+    }
+    CliResult r = RunCli(home.Home(), "firmware --check '" + good + "'", false);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Has(r.out, "dsp image: 16 rows in 2 sectors to program")) << r.out;
+    EXPECT_TRUE(Has(r.out, "main/co sections: present")) << r.out;
+    EXPECT_TRUE(Has(r.out, "hardware code: 23")) << r.out;
+
+    const std::string bad = home.Home() + "/bad.hex";
+    std::ofstream(bad) << ":0400000001020304F2\n:0400000001020304F3\n";
+    r = RunCli(home.Home(), "firmware --check '" + bad + "'", false);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("bad.hex line 2: checksum wrong"), std::string::npos) << r.out;
+
+    EXPECT_EQ(RunCli(home.Home(), "firmware --check '" + home.Home() + "/none.hex'", false).code, 1);
+    EXPECT_EQ(RunCli(home.Home(), "firmware --check '" + bin + "'", false).code, 2) << "not a .hex file";
+    EXPECT_EQ(RunCli(home.Home(), "firmware", false).code, 2);
+}
