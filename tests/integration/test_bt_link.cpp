@@ -3,6 +3,7 @@
 // texts and a parameter read run as they would through a unit's module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -70,7 +71,7 @@ TEST_F(BtLink, IdentificationAndParameterReadThroughTheModule) {
     EXPECT_FALSE(px.dsp.Identify());
 }
 
-TEST_F(BtLink, PollingJobFindsTheModuleByInquiryAndStoresIt) {
+TEST_F(BtLink, PollingJobFindsTheModuleByInquiryStoresItAndDialsItAgainWhenItDrops) {
     StartSim();
     Setting().ComPort = 0;
     Tbt bt(stack, home.DataFolder(), "1234");  // outlives the session that sends through it
@@ -100,7 +101,27 @@ TEST_F(BtLink, PollingJobFindsTheModuleByInquiryAndStoresIt) {
     }
     ASSERT_TRUE(WaitFor([&] { return session.Snapshot().dspConnected; }, 20s));
     EXPECT_TRUE(WaitFor([&] { return fs::exists(BtDat()); }, 5s));
+
+    // The module drops the connection and is out of reach: the unit goes
+    // offline, although no identification runs without a link.
+    {
+        const auto flow = session.Begin("module out of reach");
+        stack.carrierPath.clear();
+    }
+    stack.Drop();
+    ASSERT_TRUE(WaitFor([&] { return !session.Snapshot().dspConnected; }, 10s));
+    // Back in reach once the attempt timed out: the stored module is dialled
+    // again without another search.
+    {
+        const auto flow = session.Begin("module back");
+        stack.carrierPath = sim->Device();
+        stack.Drop();
+    }
+    ASSERT_TRUE(WaitFor([&] { return session.Snapshot().dspConnected; }, 20s));
     session.EndJob();
+    const std::vector<std::string> calls = stack.TakeCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "inquiry"), 1);
+    EXPECT_GE(std::count(calls.begin(), calls.end(), std::string("connect ") + kModule), 3);
     std::ifstream in(BtDat());
     std::string line;
     std::getline(in, line);

@@ -39,16 +39,17 @@ public:
     void Connect(const std::string& address, std::chrono::milliseconds) override {
         calls.push_back("connect " + address);
         state = TbtClientState::Connecting;
+        CloseCarrier();
         if (!carrierPath.empty() && address == carrierAddress) OpenCarrier();
     }
     void Close() override {
         calls.push_back("close");
-        stopReader = true;
-        if (reader.joinable()) reader.join();
-        if (fd >= 0) ::close(fd);
-        fd = -1;
+        CloseCarrier();
         state = TbtClientState::Disconnected;
     }
+    // The module loses the connection by itself (out of range, switched
+    // off); safe while the link runs on another thread.
+    void Drop() { state = TbtClientState::Disconnected; }
     TbtClientState State() const override { return state; }
     void Send(const uint8_t* data, size_t count) override {
         std::lock_guard<std::mutex> l(mtx);
@@ -74,6 +75,12 @@ public:
     std::vector<uint8_t> sent;
 
 private:
+    void CloseCarrier() {
+        stopReader = true;
+        if (reader.joinable()) reader.join();
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
     void OpenCarrier() {
         fd = ::open(carrierPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd < 0) return;
