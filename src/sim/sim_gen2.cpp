@@ -1,6 +1,7 @@
 // PX710-PLUS: DSP 1 answers binary frames directly; DSP 2 is reached through
-// DSP 1's tunnel command 100. The controller commands of the first
-// generation (text frames and plain text) get no answer.
+// DSP 1's tunnel command 100 (DSP 1's application forwards it, its boot
+// loader does not). Both have a boot loader (sim_plus_boot.h). The controller
+// commands of the first generation (text frames and plain text) get no answer.
 #include "sim_clock.h"
 #include "sim_device.h"
 #include "link/u_frame.h"
@@ -42,12 +43,14 @@ private:
     using Tpayload = std::optional<std::vector<uint8_t>>;
 
     Tpayload Dsp1(uint8_t cmd, const std::vector<uint8_t>& in) {
+        PlusBootBeforeCommand(d1.flash, d1.boot, cmd);
         if (cmd == 6) {
             // Only what the store command kept survives a restart.
             RestartParaBlocks(d1.paraBlocks);
+            PlusBootRestart(d1.flash, d1.boot);
             return std::vector<uint8_t>{};
         }
-        if (d1.boot) return cmd == 1 ? Tpayload(BOOTLOADER_ID) : std::nullopt;
+        if (d1.boot) return cmd == 1 ? Tpayload(BOOTLOADER_ID) : PlusBootCommand(d1.flash, cmd, in);
         if (LockedElsewhere(cmd, in)) {
             ++d1.paraBlocks.lockRefusals;
             return std::nullopt;
@@ -110,8 +113,12 @@ private:
     }
 
     Tpayload Dsp2(uint8_t cmd, const std::vector<uint8_t>& in) {
-        if (cmd == 6) return std::vector<uint8_t>{};
-        if (d2.boot) return cmd == 1 ? Tpayload(BOOTLOADER_ID) : std::nullopt;
+        PlusBootBeforeCommand(d2.flash, d2.boot, cmd);
+        if (cmd == 6) {
+            PlusBootRestart(d2.flash, d2.boot);
+            return std::vector<uint8_t>{};
+        }
+        if (d2.boot) return cmd == 1 ? Tpayload(BOOTLOADER_ID) : PlusBootCommand(d2.flash, cmd, in);
         switch (cmd) {
         case 1: return LongIdentification(d2);
         case 12: return Dsp2Status();

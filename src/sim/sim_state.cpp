@@ -49,6 +49,8 @@ Tsim_state::Tsim_state() {
     dsp2.fw = {4, 1, 9};
     dsp1.channelBits = {1, 0, 0, 0, 0, 0};
     dsp1.paraBlocks.stored = dsp1.paraBlocks.pending = DefaultParaBlocks();
+    InstallPlusApplication(dsp1.flash);
+    InstallPlusApplication(dsp2.flash);
 }
 
 // ------------------------------------------------------------------ checks
@@ -132,7 +134,8 @@ std::string HexText(const uint8_t* p, size_t n) {
 
 json PlusDspJson(const Tplus_dsp_state& d) {
     return {{"version", d.version},   {"boot", d.boot},         {"fw", FwVersionText(d.fw)},
-            {"fwDate", d.fwDate},     {"hwVersion", d.hwVersion}, {"minBuild", d.minBuild}};
+            {"fwDate", d.fwDate},     {"hwVersion", d.hwVersion}, {"minBuild", d.minBuild},
+            {"flash", PlusFlashToJson(d.flash)}};
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim_dsp_boot.h"
+#include "sim_plus_boot.h"
 #include "sim_events.h"
 #include "sim_para_blocks.h"
 #include "sim_params.h"
@@ -62,6 +63,7 @@ struct Tplus_dsp_state {
     std::string fwDate = "2026-03-14";
     int hwVersion = 23;
     int minBuild = 50;
+    Tplus_boot_state flash;                  // program flash under the boot loader (2, 3, 6)
 };
 
 struct Tdsp1_state : Tplus_dsp_state {

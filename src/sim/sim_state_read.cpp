@@ -96,6 +96,7 @@ bool ReadPlusDsp(Treader& r, const json& o, Tplus_dsp_state& d, const std::strin
           r.Int(o, "hwVersion", d.hwVersion, 0, 255, w) && r.Int(o, "minBuild", d.minBuild, 0, 65535, w)))
         return false;
     ParseFwVersion(fw, d.fw);
+    if (o.contains("flash") && !PlusFlashFromJson(o["flash"], d.flash, r.error)) return (r.error = w + r.error, false);
     return true;
 }
 
