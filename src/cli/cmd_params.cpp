@@ -14,6 +14,7 @@
 #include "shell/u_access.h"
 #include "params/u_display.h"
 #include "params/u_para.h"
+#include "params/u_para_codec.h"
 #include "params/u_px710.h"
 #include "session/u_device_session.h"
 #include "params/u_rights.h"
@@ -160,10 +161,7 @@ void PrintPage(const Tpx710& px, const Tdisplay_page& page, int number, const st
         const int slot = para.FindGroup(e.group);
         const Tpara_item* it = para.Item(slot, e.item);
         if (!it || !it->defined) continue;
-        // The controller keeps its time windows in BCD.
-        const std::string value = !it->valid ? "(no value)"
-                                  : (!is_dsp && it->type == 3) ? FormatBcdTimeWindow(it->value.data())
-                                                                : Tpara::FormatValue(it->type, it->enum_text, it->value.data());
+        const std::string value = it->valid ? ValueText(is_dsp, *it) : "(no value)";
         const bool isDefault =
             it->valid && std::find(filled.begin(), filled.end(), Tpx710::TdefaultItem{is_dsp, slot, e.item}) != filled.end();
         out << "  " << e.group << "/" << e.item << "\t" << it->name << "\t" << value << "\t"

@@ -80,7 +80,8 @@ const std::vector<Tkey>& Keys() {
         Flag(kGeneral, "WriteOnChange", &T::WriteOnChange),
         Text(kGeneral, "VoltageSuffix", &T::VoltageSuffix),
         Text(kGeneral, "CommitGuard", &T::CommitGuard),
-        Text(kFlash, "DspMarker", &T::DspMarker),
+        // Set by hand for DSP boot loaders that expect another marker; the program never writes it.
+        Text(kFlash, "DspMarker", &T::DspMarker, false),
         // Set by hand for modules with another PIN; the program never writes it.
         Text(kGeneral, "BluetoothPin", &T::BluetoothPin, false),
     };

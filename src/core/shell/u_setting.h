@@ -72,7 +72,8 @@ public:
     // digits; the controller takes the commit only with the bytes it expects.
     std::string CommitGuard = "5AA5C33C";
     // The mark a PX710's DSP boot loader looks for before it starts a newly
-    // programmed application, as 6 hex digits ("Flash", "DspMarker").
+    // programmed application, as 6 hex digits ("Flash", "DspMarker"; read,
+    // never written).
     std::string DspMarker = "A55A3C";
     // The pairing PIN of the units' radio modules: four digits, set in the
     // file for modules with another PIN. Never logged or shown.

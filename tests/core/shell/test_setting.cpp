@@ -188,6 +188,21 @@ TEST_F(SettingTest, CommitGuardIsEightHexDigitsOrTheDefault) {
     }
 }
 
+// The DSP boot loader's marker: six hex digits from the file, else the
+// default; the program never writes the key.
+TEST_F(SettingTest, DspMarkerIsSixHexDigitsOrTheDefault) {
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"12ab34", 0x12AB34}, {"A55A3C", 0xA55A3C}, {"12AB3", 0xA55A3C}, {"12AB345", 0xA55A3C}, {"12AB3G", 0xA55A3C}, {"", 0xA55A3C},
+    };
+    for (const auto& [text, value] : cases) {
+        SCOPED_TRACE(text);
+        tsetting s = Loaded(std::string("[Flash]\r\nDspMarker=") + text + "\r\n");
+        EXPECT_EQ(s.DspMarkerValue(), value);
+        s.DspMarker = text;
+        EXPECT_EQ(s.DspMarkerValue(), value);
+    }
+}
+
 TEST_F(SettingTest, SaveKeepsWhatItDoesNotKnow) {
     tsetting s = Loaded(
         "; written by hand\r\n[Allgemein]\r\nlang=de\r\nMyKey=keep me\r\n"
