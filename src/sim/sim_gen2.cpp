@@ -43,20 +43,20 @@ private:
     using Tpayload = std::optional<std::vector<uint8_t>>;
 
     Tpayload Dsp1(uint8_t cmd, const std::vector<uint8_t>& in) {
-        PlusBootBeforeCommand(d1.flash, d1.boot, cmd);
         if (cmd == 6) {
             // Only what the store command kept survives a restart.
             RestartParaBlocks(d1.paraBlocks);
-            PlusBootRestart(d1.flash, d1.boot);
+            d1.boot = !PlusApplicationValid(d1.flash);
             return std::vector<uint8_t>{};
         }
-        if (d1.boot) return cmd == 1 ? Tpayload(BOOTLOADER_ID) : PlusBootCommand(d1.flash, cmd, in);
+        if (d1.boot) return cmd == 1 ? Tpayload(BOOTLOADER_ID) : PlusFlashCommand(d1.flash, true, cmd, in);
         if (LockedElsewhere(cmd, in)) {
             ++d1.paraBlocks.lockRefusals;
             return std::nullopt;
         }
         switch (cmd) {
         case 1: return LongIdentification(d1);
+        case 2: return PlusFlashCommand(d1.flash, false, cmd, in);
         case 12: return Dsp1Status();
         case 18: {
             std::vector<uint8_t> p(22, 0);
@@ -70,6 +70,10 @@ private:
             p[58] = d1.channelBits[in[0]];
             return p;
         }
+        case 59:
+            if (in.size() != 1 || in[0] > 1) return std::nullopt;
+            d1.updateState = in[0];
+            return std::vector<uint8_t>{};
         case CMD_TUNNEL: return Tunnel(in);
         default:
             if (IsParaBlockCommand(cmd)) return ParaBlockCommand(d1.paraBlocks, cmd, in);
@@ -113,14 +117,14 @@ private:
     }
 
     Tpayload Dsp2(uint8_t cmd, const std::vector<uint8_t>& in) {
-        PlusBootBeforeCommand(d2.flash, d2.boot, cmd);
         if (cmd == 6) {
-            PlusBootRestart(d2.flash, d2.boot);
+            d2.boot = !PlusApplicationValid(d2.flash);
             return std::vector<uint8_t>{};
         }
-        if (d2.boot) return cmd == 1 ? Tpayload(BOOTLOADER_ID) : PlusBootCommand(d2.flash, cmd, in);
+        if (d2.boot) return cmd == 1 ? Tpayload(BOOTLOADER_ID) : PlusFlashCommand(d2.flash, true, cmd, in);
         switch (cmd) {
         case 1: return LongIdentification(d2);
+        case 2: return PlusFlashCommand(d2.flash, false, cmd, in);
         case 12: return Dsp2Status();
         case 19:
             // Year - 2000, month, day, hour, minute, second.

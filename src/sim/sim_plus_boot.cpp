@@ -52,26 +52,21 @@ std::string RowHex(const Tplus_boot_state& s, uint32_t row) {
 }
 }  // namespace
 
-void InstallPlusApplication(Tplus_boot_state& s) { s.flash[SIM_PLUS_BOOT_WORDS] = 0x0000; }
-
-bool PlusApplicationValid(const Tplus_boot_state& s) { return !RowErased(s, SIM_PLUS_BOOT_WORDS / SIM_PLUS_ROW_WORDS); }
-
-void PlusBootBeforeCommand(Tplus_boot_state& s, bool& boot, uint8_t cmd) {
-    if (!s.waiting || cmd == 6) return;
-    s.waiting = false;
-    const bool inTime = std::chrono::steady_clock::now() - s.restartAt <= SIM_PLUS_BOOT_WAIT;
-    boot = (cmd == 1 && inTime) || !PlusApplicationValid(s);
+void InstallPlusApplication(Tplus_boot_state& s) {
+    s.flash[SIM_PLUS_BOOT_WORDS] = 0x0000;
+    s.flash[SIM_PLUS_MARK_PAGE] = 0x0000;
 }
 
-void PlusBootRestart(Tplus_boot_state& s, bool& boot) {
-    boot = true;
-    s.waiting = true;
-    s.restartAt = std::chrono::steady_clock::now();
+bool PlusApplicationValid(const Tplus_boot_state& s) {
+    const auto page = s.flash.begin() + SIM_PLUS_MARK_PAGE;
+    return !RowErased(s, SIM_PLUS_BOOT_WORDS / SIM_PLUS_ROW_WORDS) &&
+           !std::all_of(page, page + SIM_PLUS_SECTOR_WORDS, [](uint16_t w) { return w == 0xFFFF; });
 }
 
-std::optional<std::vector<uint8_t>> PlusBootCommand(Tplus_boot_state& s, uint8_t cmd, const std::vector<uint8_t>& payload) {
+std::optional<std::vector<uint8_t>> PlusFlashCommand(Tplus_boot_state& s, bool boot, uint8_t cmd,
+                                                     const std::vector<uint8_t>& payload) {
     if (cmd == 2 && Erase(s, payload)) return std::vector<uint8_t>{};
-    if (cmd == 3 && Program(s, payload)) return std::vector<uint8_t>{};
+    if (cmd == 3 && boot && Program(s, payload)) return std::vector<uint8_t>{};
     return std::nullopt;
 }
 

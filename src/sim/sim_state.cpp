@@ -166,6 +166,7 @@ json StateToJson(const Tsim_state& s) {
     ParamsToJson(s.params, j);
     json d1 = PlusDspJson(s.dsp1);
     d1["opState"] = s.dsp1.opState;
+    d1["updateState"] = s.dsp1.updateState;
     d1["eventCount"] = s.dsp1.eventCount;
     d1["sampleCheck"] = s.dsp1.sampleCheck;
     d1["aLevel"] = s.dsp1.aLevel;

@@ -68,6 +68,7 @@ struct Tplus_dsp_state {
 
 struct Tdsp1_state : Tplus_dsp_state {
     int opState = 4;                         // status byte 0: 0..5 = OP-Init .. OP-RGB
+    int updateState = 1;                     // command 59: 0 while a firmware update runs, 1 after it
     uint16_t eventCount = 0;                 // status bytes 132..133
     uint16_t sampleCheck = 0x1A2B;           // status word 158..159
     uint16_t aLevel = 552;                   // extended status 16..17, tenths of a dB

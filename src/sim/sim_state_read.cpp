@@ -142,6 +142,7 @@ bool ReadGen2(Treader& r, const json& j, Tsim_state& s) {
         const std::string w = "dsp1.";
         Tdsp1_state& d = s.dsp1;
         if (!(ReadPlusDsp(r, *o, d, w) && r.Int(*o, "opState", d.opState, 0, 255, w) &&
+              r.Int(*o, "updateState", d.updateState, 0, 1, w) &&
               r.Int(*o, "eventCount", d.eventCount, 0, 65535, w) &&
               r.Int(*o, "sampleCheck", d.sampleCheck, 0, 65535, w) && r.Int(*o, "aLevel", d.aLevel, 0, 65535, w) &&
               r.Array(*o, "channelBits", d.channelBits, 255, w)))

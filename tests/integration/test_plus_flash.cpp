@@ -1,11 +1,12 @@
 // Programming a PX710-PLUS's processors against the simulated boot loaders
-// over a pseudo-terminal: both images arrive word for word (DSP 2 through the
-// tunnel) and the applications start again; a broken image sends nothing; a
-// cut line leaves the processor in its boot loader, from which a second run
-// succeeds.
+// over a pseudo-terminal, prepared as an update does it (command 59, the
+// application's last page erased so that a restart stays in the boot
+// loader): both images arrive word for word (DSP 2 through the tunnel) and
+// the applications start again; a running application is not flashed; a
+// broken image sends nothing; a cut line leaves the processor in its boot
+// loader, from which a second run succeeds.
 #include <cstdio>
 #include <fstream>
-#include <thread>
 
 #include "firmware/u_pic_flash.h"
 #include "signal_sim.h"
@@ -14,7 +15,7 @@ using nlohmann::json;
 
 namespace {
 // Words in the first application row, a gap, a row partly filled and the
-// last programmable row; odd words carry only their low byte, as the
+// last programmable row (in the application's last page); odd words carry only their low byte, as the
 // processor's instructions do.
 Tpic_image Image(uint16_t seed) {
     Tpic_image img;
@@ -41,8 +42,16 @@ std::string RowHex(const std::vector<uint8_t>& items) {
     return s;
 }
 
+constexpr uint32_t LAST_PAGE = 0x55000;
+
 struct PlusFlash : SignalSim {
     Tpic_flash flash;
+    bool UpdateState(uint8_t state) {
+        plus->dsp1.BeginCommand(59);
+        plus->dsp1.AddByte(state);
+        int len = 0;
+        return plus->dsp1.SendCommand(300, len);
+    }
     // The processor's flash holds the image's rows and nothing else outside the boot loader.
     void ExpectImageIn(const json& dsp, const Tpic_image& image) {
         const json& rows = dsp["flash"]["rows"];
@@ -68,12 +77,16 @@ TEST_F(PlusFlash, BothImagesArriveWordForWordAndTheApplicationsRunAgain) {
         last = pos;
         return false;
     };
-    ASSERT_TRUE(flash.Flash(plus->dsp2, PicImageRecord(two))) << flash.ResultText();
-    EXPECT_EQ(last, 100);
+    ASSERT_TRUE(UpdateState(0));
+    ASSERT_TRUE(PicErasePage(plus->dsp2, LAST_PAGE));
+    ASSERT_TRUE(PicErasePage(plus->dsp1, LAST_PAGE));
     ASSERT_TRUE(flash.Flash(plus->dsp1, PicImageRecord(one))) << flash.ResultText();
     EXPECT_EQ(flash.ResultText(), "Programmierung war erfolgreich!");
-    // After the boot loader's waiting time the applications start.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2700));
+    EXPECT_EQ(last, 100);
+    // DSP 1's new application carries the tunnel to DSP 2.
+    ASSERT_TRUE(flash.Flash(plus->dsp2, PicImageRecord(two))) << flash.ResultText();
+    ASSERT_TRUE(PicRestart(plus->dsp1));
+    ASSERT_TRUE(UpdateState(1));
     ASSERT_TRUE(plus->dsp1.Identify());
     EXPECT_TRUE(plus->dsp1.AppRunning);
     ASSERT_TRUE(plus->dsp2.Identify());
@@ -81,11 +94,24 @@ TEST_F(PlusFlash, BothImagesArriveWordForWordAndTheApplicationsRunAgain) {
     const json dump = Stop();
     ExpectImageIn(dump["dsp1"], one);
     ExpectImageIn(dump["dsp2"], two);
-    EXPECT_EQ(dump["dsp1"]["flash"]["erases"], 337);
-    EXPECT_EQ(dump["dsp2"]["flash"]["erases"], 337);
+    EXPECT_EQ(dump["dsp1"]["flash"]["erases"], 338) << "the last page by the application, then 337 pages by the boot loader";
+    EXPECT_EQ(dump["dsp2"]["flash"]["erases"], 338);
     EXPECT_EQ(dump["dsp1"]["flash"]["programs"], one.ProgramRows());
     EXPECT_EQ(Received(dump, "dsp2:3"), static_cast<uint64_t>(two.ProgramRows())) << "DSP 2's rows went through the tunnel";
     EXPECT_EQ(Received(dump, "bin:3"), static_cast<uint64_t>(one.ProgramRows()));
+    EXPECT_EQ(dump["dsp1"]["updateState"], 1);
+}
+
+TEST_F(PlusFlash, ARunningApplicationIsNotFlashed) {
+    Start(2);
+    // Without its last page erased the application starts again at the restart.
+    EXPECT_FALSE(flash.Flash(plus->dsp1, PicImageRecord(Image(7))));
+    EXPECT_EQ(flash.ResultText(), "Fehler beim Aktivieren des Boot-Modus aufgetreten");
+    EXPECT_FALSE(flash.LeftInBootLoader());
+    const json dump = Stop();
+    EXPECT_EQ(Received(dump, "bin:2"), 0u);
+    EXPECT_FALSE(dump["dsp1"]["boot"].get<bool>());
+    EXPECT_TRUE(dump["dsp1"]["flash"]["applicationValid"].get<bool>());
 }
 
 TEST_F(PlusFlash, ABrokenImageSendsNothing) {
@@ -106,6 +132,7 @@ TEST_F(PlusFlash, ACutLineThenASecondRunFromTheBootLoader) {
     const std::string state = home.Home() + "/unit.json";
     const Tpic_image img = Image(0x5500);
     Start(2, json::object(), {"--disconnect-after", "350"});
+    ASSERT_TRUE(PicErasePage(plus->dsp1, LAST_PAGE));
     EXPECT_FALSE(flash.Flash(plus->dsp1, PicImageRecord(img)));
     EXPECT_EQ(flash.ResultText(), "Übertragungsfehler aufgetreten!");
     EXPECT_TRUE(flash.LeftInBootLoader());
@@ -115,6 +142,7 @@ TEST_F(PlusFlash, ACutLineThenASecondRunFromTheBootLoader) {
     std::ofstream(state) << cut.dump();
     EXPECT_TRUE(cut["dsp1"]["boot"].get<bool>());
     EXPECT_GT(cut["dsp1"]["flash"]["programs"].get<int>(), 0) << "the cut came while rows were programmed";
+    EXPECT_FALSE(cut["dsp1"]["flash"]["applicationValid"].get<bool>()) << "a restart would stay in the boot loader";
 
     sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "2", "--state", state}, COM, home.Home());
     ASSERT_TRUE(sim->Started());
@@ -122,6 +150,8 @@ TEST_F(PlusFlash, ACutLineThenASecondRunFromTheBootLoader) {
     ASSERT_TRUE(plus->dsp1.Identify());
     EXPECT_FALSE(plus->dsp1.AppRunning) << "still in the boot loader";
     ASSERT_TRUE(flash.Flash(plus->dsp1, PicImageRecord(img))) << flash.ResultText();
+    ASSERT_TRUE(plus->dsp1.Identify());
+    EXPECT_TRUE(plus->dsp1.AppRunning);
     const json dump = Stop();
     ExpectImageIn(dump["dsp1"], img);
 }
