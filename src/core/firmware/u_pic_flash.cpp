@@ -118,20 +118,20 @@ void PicSetWord(Tpic_image& image, int word, uint16_t value) {
 std::vector<uint8_t> PicImageRecord(const Tpic_image& image) {
     std::vector<uint8_t> b(PIC_IMAGE_BYTES, 0);
     std::vector<uint8_t> rows(PIC_ROWS, 0), sectors(PIC_SECTORS, 0);
-    uint32_t high = 0;
+    uint32_t cells = 0;  // the high-byte count, which nothing reads: the used cells
     for (size_t w = 0; w < PIC_WORDS; ++w) {
         if (!image.used[w]) continue;
         const size_t at = PIC_OFF_WORDS + w * 4;
         b[at] = 1;
         b[at + 2] = static_cast<uint8_t>(image.words[w]);
         b[at + 3] = static_cast<uint8_t>(image.words[w] >> 8);
-        ++high;
+        ++cells;
         rows[w / PIC_ROW_WORDS] = 1;
         sectors[w / PIC_SECTOR_WORDS] = 1;
     }
     std::copy(rows.begin(), rows.end(), b.begin() + static_cast<std::ptrdiff_t>(PIC_OFF_ROW_FLAGS));
     std::copy(sectors.begin(), sectors.end(), b.begin() + static_cast<std::ptrdiff_t>(PIC_OFF_SECTOR_FLAGS));
-    PutLe32(b, PIC_OFF_HIGH_BYTES, high);
+    PutLe32(b, PIC_OFF_HIGH_BYTES, cells);
     PutLe32(b, PIC_OFF_USED_ROWS, static_cast<uint32_t>(std::count(rows.begin(), rows.end(), 1)));
     PutLe32(b, PIC_OFF_USED_SECTORS, static_cast<uint32_t>(std::count(sectors.begin(), sectors.end(), 1)));
     return b;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Tproto_dsp;
+struct Thex_file;
 
 // The flash image record as a firmware container carries it (little-endian):
 // the counters, the word cells (used flag, a spare byte, the 16-bit value),
@@ -56,6 +57,17 @@ bool ParsePicImage(std::span<const uint8_t> record, Tpic_image& image, std::stri
 std::vector<uint8_t> PicImageRecord(const Tpic_image& image);
 // Marks the word used with its value (and its row and sector).
 void PicSetWord(Tpic_image& image, int word, uint16_t value);
+
+// The image of a processor's own Intel HEX file (no sections): byte address b
+// fills word b / 2 (even: low byte, odd: high byte); the last address record
+// gives the base (linear: the upper 16 bits, segment: 16 times its value).
+// A file with a section mark or with data at or past row 2728 is refused,
+// naming the line.
+bool LoadPicImage(const Thex_file& file, Tpic_image& image, std::string& error);
+// A firmware file of a PX710-PLUS: the images of DSP 1 and DSP 2 from their
+// HEX files as records (1, 0) and (1, 1). Nothing is written when a file is
+// refused (error names the file and line) or out already holds exactly that.
+bool MakePlusFirmware(const std::string& hex1, const std::string& hex2, const std::string& out, std::string& error);
 
 // The 64 items of a row as sent: the low byte of the odd word, the high and
 // the low byte of the even word.

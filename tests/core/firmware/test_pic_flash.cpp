@@ -1,9 +1,14 @@
 // Flash images of the PX710-PLUS processors: the record taken apart and
-// checked before anything is sent, and the boot loader sequence against a
-// scripted boot loader (direct and through the tunnel).
+// checked before anything is sent, the boot loader sequence against a
+// scripted boot loader (direct and through the tunnel), and firmware files
+// made from the processors' HEX files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -15,6 +20,7 @@
 #include "firmware/u_pic_flash.h"
 #include "link/u_frame.h"
 #include "link/u_proto.h"
+#include "plus/u_para_set.h"
 
 namespace {
 using Bytes = ScriptLink::Bytes;
@@ -267,3 +273,76 @@ TEST_P(PicFlash, ABrokenImageSendsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Dsp, PicFlash, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Dsp2Tunnelled" : "Dsp1Direct"; });
+
+namespace {
+// A HEX file written by objcopy from bytes placed at a byte address.
+std::string ObjcopyHex(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes, uint32_t at) {
+    const std::string bin = dir + "/" + name + ".bin", hex = dir + "/" + name + ".hex";
+    std::ofstream(bin, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const std::string cmd = "objcopy -I binary -O ihex --change-addresses " + std::to_string(at) + " '" + bin + "' '" + hex + "'";
+    return std::system(cmd.c_str()) == 0 ? hex : std::string();
+}
+
+std::vector<uint8_t> Program(size_t n, unsigned seed) {
+    std::vector<uint8_t> b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = i % 4 == 3 ? 0 : static_cast<uint8_t>(i * seed ^ (i >> 7));  // a zero phantom byte
+    return b;
+}
+}  // namespace
+
+TEST(PicFirmwareFile, TwoHexFilesBecomeTheTwoImageRecords) {
+    TempHome home;
+    const std::string dir = home.Home();
+    // DSP 1 from the first application word over 70 KB (a 64 KB boundary: a
+    // linear address record); DSP 2 up to the last programmable byte.
+    const auto p1 = Program(70000, 13), p2 = Program(2048, 7);
+    const std::string h1 = ObjcopyHex(dir, "dsp1", p1, 0x2000), h2 = ObjcopyHex(dir, "dsp2", p2, 2728 * 256 - 2048);
+    ASSERT_FALSE(h1.empty());
+    ASSERT_FALSE(h2.empty());
+    const std::string out = dir + "/fw.px710p";
+    std::string error;
+    ASSERT_TRUE(MakePlusFirmware(h1, h2, out, error)) << error;
+
+    Tpara_set set;
+    ASSERT_TRUE(set.LoadFromFile(out, &error)) << error;
+    EXPECT_TRUE(set.Validate());
+    for (uint16_t id : {0, 1}) {
+        std::vector<uint8_t> rec;
+        ASSERT_TRUE(set.ReadRecord(PARA_REC_FIRMWARE, id, PIC_IMAGE_BYTES, rec)) << id;
+        Tpic_image img;
+        ASSERT_TRUE(ParsePicImage(rec, img, error)) << error;
+        const auto& bytes = id == 0 ? p1 : p2;
+        const size_t first = id == 0 ? 0x1000 : 2728 * 128 - 1024;
+        for (size_t w = 0; w < bytes.size() / 2; ++w)
+            ASSERT_EQ(img.words[first + w], bytes[2 * w] | bytes[2 * w + 1] << 8) << "DSP " << id + 1 << " word " << first + w;
+        EXPECT_FALSE(img.used[first - 1]);
+        EXPECT_FALSE(img.used[first + bytes.size() / 2]);
+    }
+    // Made again from the same files: the file is left as it is.
+    const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(out, past);
+    ASSERT_TRUE(MakePlusFirmware(h1, h2, out, error)) << error;
+    EXPECT_EQ(std::filesystem::last_write_time(out), past);
+}
+
+TEST(PicFirmwareFile, HexFilesThatAreNoProcessorImageWriteNothing) {
+    TempHome home;
+    const std::string dir = home.Home();
+    const std::string good = ObjcopyHex(dir, "good", Program(256, 3), 0x2000);
+    ASSERT_FALSE(good.empty());
+    struct Case { const char* what; std::string text; const char* reason; };
+    const Case cases[] = {
+        {"past row 2727", ":02000004000AF0\n:02A80000010253\n:00000001FF\n", "line 2: data past the programmable area"},
+        {"a section mark", "[dsp]\n:0400000001020304F2\n:00000001FF\n", "line 1: a section mark"},
+        {"a bad checksum", ":0400000001020304F3\n:00000001FF\n", "line 1"},
+    };
+    for (const auto& c : cases) {
+        const std::string bad = dir + "/bad.hex", out = dir + "/out.px710p";
+        std::ofstream(bad) << c.text;
+        std::string error;
+        EXPECT_FALSE(MakePlusFirmware(good, bad, out, error)) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find("bad.hex"), std::string::npos) << c.what << ": the file is named";
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
+    }
+}
