@@ -17,13 +17,17 @@ bool LoadDspImage(const Thex_file& file, Tflash_image& image, std::string& error
         error = file.error;
         return false;
     }
-    const bool marked = std::any_of(file.lines.begin(), file.lines.end(), [](const std::string& l) { return HexMarksDsp(l); });
+    auto section = [&file](size_t i) { return file.kinds[i] == Thex_line::Section; };
+    bool marked = false;
+    for (size_t i = 0; i < file.lines.size() && !marked; ++i) marked = section(i) && HexMarksDsp(file.lines[i]);
     bool inDsp = !marked;
     uint64_t base = 0;
     for (size_t i = 0; i < file.lines.size(); ++i) {
         const std::string& line = file.lines[i];
-        if (inDsp && HexMarksMainOrCo(line)) inDsp = false;
-        else if (!inDsp && HexMarksDsp(line)) inDsp = true;
+        if (section(i)) {
+            if (inDsp && HexMarksMainOrCo(line)) inDsp = false;
+            else if (!inDsp && HexMarksDsp(line)) inDsp = true;
+        }
         if (!inDsp || file.kinds[i] != Thex_line::Record) continue;
         const Thex_record& r = file.records[i];
         image.dspDataPresent = true;

@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 
 
 namespace {
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
+// Case ignored, without copying the line.
+bool Contains(const std::string& line, const char* mark) {
+    const size_t n = std::strlen(mark);
+    if (line.size() < n) return false;
+    for (size_t i = 0; i + n <= line.size(); ++i) {
+        size_t k = 0;
+        while (k < n && std::tolower(static_cast<unsigned char>(line[i + k])) == mark[k]) ++k;
+        if (k == n) return true;
+    }
+    return false;
 }
 
 int Digit(char c) {
@@ -19,30 +26,33 @@ int Digit(char c) {
     return -1;
 }
 
+bool Blank(char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; }
+
+// The line without blanks and line ends; the line itself when it has none.
 std::string Stripped(const std::string& line) {
+    if (std::none_of(line.begin(), line.end(), Blank)) return line;
     std::string s;
     for (char c : line)
-        if (c != '\r' && c != '\n' && c != ' ' && c != '\t') s += c;
+        if (!Blank(c)) s += c;
     return s;
 }
 }  // namespace
 
-bool HexMarksDsp(const std::string& line) { return Lower(line).find("[dsp]") != std::string::npos; }
+bool HexMarksDsp(const std::string& line) { return Contains(line, "[dsp]"); }
 
-bool HexMarksMainOrCo(const std::string& line) {
-    const std::string l = Lower(line);
-    return l.find("[main]") != std::string::npos || l.find("[co]") != std::string::npos;
-}
+bool HexMarksMainOrCo(const std::string& line) { return Contains(line, "[main]") || Contains(line, "[co]"); }
 
 Thex_line ParseHexLine(const std::string& line, Thex_record& rec, std::string& error) {
     rec = Thex_record{};
     const std::string s = Stripped(line);
     if (s.empty()) return Thex_line::Blank;
-    if (HexMarksDsp(s) || HexMarksMainOrCo(s)) return Thex_line::Section;
+    // A record holds nothing but hex digits: a mark is never part of one.
+    if (s[0] != ':' && (HexMarksDsp(s) || HexMarksMainOrCo(s))) return Thex_line::Section;
     if (s[0] != ':') return (error = "not a record (no ':' at the start)", Thex_line::Bad);
     const size_t digits = s.size() - 1;
     if (digits % 2 != 0) return (error = "odd number of hex digits", Thex_line::Bad);
     std::vector<uint8_t> bytes;
+    bytes.reserve(digits / 2);
     for (size_t i = 1; i + 1 < s.size(); i += 2) {
         const int hi = Digit(s[i]), lo = Digit(s[i + 1]);
         if (hi < 0 || lo < 0) return (error = "not a hex digit in column " + std::to_string(hi < 0 ? i + 1 : i + 2), Thex_line::Bad);
@@ -77,14 +87,16 @@ Thex_line ParseHexLine(const std::string& line, Thex_record& rec, std::string& e
 
 Thex_file ReadHexText(const std::string& text) {
     Thex_file f;
-    std::istringstream in(text);
-    std::string line;
     bool anyRecord = false;
-    while (std::getline(in, line)) {
-        f.lines.push_back(line);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        f.lines.emplace_back(text, at, end - at);
+        at = end + 1;
         Thex_record rec;
         std::string error;
-        const Thex_line kind = ParseHexLine(line, rec, error);
+        const Thex_line kind = ParseHexLine(f.lines.back(), rec, error);
         if (kind == Thex_line::Bad) {
             f.badLine = static_cast<int>(f.lines.size());
             f.error = error;
@@ -103,13 +115,18 @@ Thex_file ReadHexText(const std::string& text) {
 }
 
 Thex_file ReadHexFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string text;
+    if (in) {
+        const std::streamoff size = in.tellg();
+        in.seekg(0);
+        if (size >= 0) text.resize(static_cast<size_t>(size));
+        if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) in.setstate(std::ios::failbit);
+    }
     if (!in) {
         Thex_file f;
         f.error = "the file cannot be read";
         return f;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ReadHexText(text.str());
+    return ReadHexText(text);
 }

@@ -180,3 +180,25 @@ TEST(DspImage, AFileWrittenByObjcopy) {
     EXPECT_EQ(img.usedRows, (70000 / 2 + 127) / 128);
     EXPECT_EQ(img.words[0x4000 + 35000], 0xFFFF) << "after the file's last word";
 }
+
+// srec_cat writes 32-byte records with extended linear addresses; a file that
+// runs past the flash end keeps what lies below it.
+TEST(DspImage, AFileWrittenBySrecCatRunningPastTheFlashEnd) {
+    TempHome home;
+    const std::string bin = home.Home() + "/dsp.bin", hex = home.Home() + "/dsp.hex";
+    std::vector<uint8_t> bytes(70000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31 + (i >> 7));
+    std::ofstream(bin, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const std::string cmd = "srec_cat '" + bin + "' -binary -offset 0x48000 -o '" + hex + "' -intel";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const Thex_file f = ReadHexFile(hex);
+    ASSERT_TRUE(f.ok) << f.badLine << ": " << f.error;
+    Tflash_image img;
+    std::string error;
+    ASSERT_TRUE(LoadDspImage(f, img, error)) << error;
+    const size_t below = DSP_FLASH_BYTE_LIMIT - 0x48000;
+    for (size_t i = 0; i < below; i += 2)
+        ASSERT_EQ(img.words[0x24000 + i / 2], static_cast<uint16_t>(bytes[i] | bytes[i + 1] << 8)) << "word " << 0x24000 + i / 2;
+    EXPECT_EQ(img.cutBytes, static_cast<int>(bytes.size() - below));
+    EXPECT_TRUE(img.used[DSP_FLASH_WORDS - 1]);
+}
