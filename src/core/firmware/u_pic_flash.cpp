@@ -39,16 +39,16 @@ void Wait(std::chrono::milliseconds total) {
     }
 }
 
-const char* TextOf(Tpic_result r) {
+std::string TextOf(Tpic_result r) {
     switch (r) {
-    case Tpic_result::Done: return "Programmierung war erfolgreich!";
-    case Tpic_result::BadImage: return "Das Flash-Abbild ist ungültig, es wurde nichts programmiert!";
-    case Tpic_result::NoBootLoader: return "Fehler beim Aktivieren des Boot-Modus aufgetreten";
-    case Tpic_result::EraseFailed: return "Fehler beim löschen des Flash aufgetreten";
-    case Tpic_result::Cancelled: return "Programmierung wurden abgebrochen. Neuprogrammierung notwendig!";
-    case Tpic_result::Failed: return "Übertragungsfehler aufgetreten!";
+    case Tpic_result::Done: return tr("Programmierung war erfolgreich!");
+    case Tpic_result::BadImage: return tr("Das Flash-Abbild ist ungültig, es wurde nichts programmiert!");
+    case Tpic_result::NoBootLoader: return tr("Fehler beim Aktivieren des Boot-Modus aufgetreten");
+    case Tpic_result::EraseFailed: return tr("Fehler beim löschen des Flash aufgetreten");
+    case Tpic_result::Cancelled: return tr("Programmierung wurden abgebrochen. Neuprogrammierung notwendig!");
+    case Tpic_result::Failed: return tr("Übertragungsfehler aufgetreten!");
     }
-    return "";
+    return {};
 }
 }  // namespace
 
@@ -185,7 +185,7 @@ bool Tpic_flash::Progress(int position) { return progress ? progress(position) :
 
 void Tpic_flash::Finish(Tpic_result r) {
     result = r;
-    text = tr(TextOf(r));
+    text = TextOf(r);
 }
 
 // One command, and once more when it fails (unless the line is gone).
@@ -251,6 +251,6 @@ bool Tpic_flash::Flash(Tproto_dsp& dsp, std::span<const uint8_t> record) {
     if (cancel) Finish(Tpic_result::Cancelled);
     else if (failed || !PicRestart(dsp)) Finish(Tpic_result::Failed);
     else Finish(Tpic_result::Done);
-    Log(std::string("Tpic_flash.Flash ") + which + ": " + TextOf(result));
+    Log(std::string("Tpic_flash.Flash ") + which + ": " + text);
     return result == Tpic_result::Done;
 }
