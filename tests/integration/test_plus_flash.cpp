@@ -126,32 +126,37 @@ TEST_F(PlusFlash, ABrokenImageSendsNothing) {
     EXPECT_TRUE(dump["dsp1"]["flash"]["applicationValid"].get<bool>()) << "the old application is untouched";
 }
 
-// The cable is pulled while rows are programmed: the processor stays in its
-// boot loader, and a second run against the saved unit succeeds.
+// The cable is pulled while rows are programmed (DSP 1 directly, DSP 2
+// through the tunnel): the processor stays in its boot loader, and a second
+// run against the saved unit succeeds.
 TEST_F(PlusFlash, ACutLineThenASecondRunFromTheBootLoader) {
     const std::string state = home.Home() + "/unit.json";
     const Tpic_image img = Image(0x5500);
-    Start(2, json::object(), {"--disconnect-after", "350"});
-    ASSERT_TRUE(PicErasePage(plus->dsp1, LAST_PAGE));
-    EXPECT_FALSE(flash.Flash(plus->dsp1, PicImageRecord(img)));
-    EXPECT_EQ(flash.ResultText(), "Übertragungsfehler aufgetreten!");
-    EXPECT_TRUE(flash.LeftInBootLoader());
-    px->Disconnect();
-    const json cut = sim->StopAndDump();
-    ASSERT_TRUE(cut.contains("dsp1"));
-    std::ofstream(state) << cut.dump();
-    EXPECT_TRUE(cut["dsp1"]["boot"].get<bool>());
-    EXPECT_GT(cut["dsp1"]["flash"]["programs"].get<int>(), 0) << "the cut came while rows were programmed";
-    EXPECT_FALSE(cut["dsp1"]["flash"]["applicationValid"].get<bool>()) << "a restart would stay in the boot loader";
+    for (const char* key : {"dsp1", "dsp2"}) {
+        SCOPED_TRACE(key);
+        auto dsp = [&]() -> Tproto_dsp& { return key[3] == '1' ? static_cast<Tproto_dsp&>(plus->dsp1) : plus->dsp2; };
+        Start(2, json::object(), {"--disconnect-after", "350"});
+        ASSERT_TRUE(PicErasePage(dsp(), LAST_PAGE));
+        EXPECT_FALSE(flash.Flash(dsp(), PicImageRecord(img)));
+        EXPECT_EQ(flash.ResultText(), "Übertragungsfehler aufgetreten!");
+        EXPECT_TRUE(flash.LeftInBootLoader());
+        px->Disconnect();
+        const json cut = sim->StopAndDump();
+        ASSERT_TRUE(cut.contains(key));
+        std::ofstream(state) << cut.dump();
+        EXPECT_TRUE(cut[key]["boot"].get<bool>());
+        EXPECT_GT(cut[key]["flash"]["programs"].get<int>(), 0) << "the cut came while rows were programmed";
+        EXPECT_FALSE(cut[key]["flash"]["applicationValid"].get<bool>()) << "a restart would stay in the boot loader";
 
-    sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "2", "--state", state}, COM, home.Home());
-    ASSERT_TRUE(sim->Started());
-    ASSERT_TRUE(px->Connect(COM, 0, true));
-    ASSERT_TRUE(plus->dsp1.Identify());
-    EXPECT_FALSE(plus->dsp1.AppRunning) << "still in the boot loader";
-    ASSERT_TRUE(flash.Flash(plus->dsp1, PicImageRecord(img))) << flash.ResultText();
-    ASSERT_TRUE(plus->dsp1.Identify());
-    EXPECT_TRUE(plus->dsp1.AppRunning);
-    const json dump = Stop();
-    ExpectImageIn(dump["dsp1"], img);
+        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "2", "--state", state}, COM, home.Home());
+        ASSERT_TRUE(sim->Started());
+        ASSERT_TRUE(px->Connect(COM, 0, true));
+        ASSERT_TRUE(dsp().Identify());
+        EXPECT_FALSE(dsp().AppRunning) << "still in the boot loader";
+        ASSERT_TRUE(flash.Flash(dsp(), PicImageRecord(img))) << flash.ResultText();
+        ASSERT_TRUE(dsp().Identify());
+        EXPECT_TRUE(dsp().AppRunning);
+        const json dump = Stop();
+        ExpectImageIn(dump[key], img);
+    }
 }
