@@ -121,14 +121,7 @@ void Tablauf::Execute() {
         // conversation started while the question is open must not wait for
         // this round, just as in the window update below.
         if (LinkKeeper) {
-            RunGuarded([this] {
-                updater = std::this_thread::get_id();
-                struct Tdone {
-                    std::atomic<std::thread::id>& id;
-                    ~Tdone() { id = std::thread::id(); }
-                } done{updater};
-                LinkKeeper();
-            });
+            RunGuarded(LinkKeeper);
         }
         KeepSerialLink();
         const bool usable = !LinkUsable || LinkUsable();
@@ -141,14 +134,7 @@ void Tablauf::Execute() {
         // The window update belongs to the round: a Stop returns only after it,
         // so no update runs inside a transfer that processes events.
         if (ProcessUpdate) {
-            RunGuarded([this] {
-                updater = std::this_thread::get_id();
-                struct Tdone {
-                    std::atomic<std::thread::id>& id;
-                    ~Tdone() { id = std::thread::id(); }
-                } done{updater};
-                ProcessUpdate();
-            });
+            RunGuarded(ProcessUpdate);
         }
         {
             std::lock_guard<std::mutex> l(mtx);
@@ -166,7 +152,14 @@ void Tablauf::Execute() {
 void Tablauf::RunGuarded(const std::function<void()>& hook) {
     // The call crosses to the UI thread through the toolkit's event queue; an
     // exception must be caught on that side, before it reaches the queue.
-    auto guarded = [&hook] {
+    auto guarded = [this, &hook] {
+        // A conversation that this hook starts (or that starts while it
+        // waits for the user) runs at once instead of waiting for the round.
+        updater = std::this_thread::get_id();
+        struct Tdone {
+            std::atomic<std::thread::id>& id;
+            ~Tdone() { id = std::thread::id(); }
+        } done{updater};
         try {
             hook();
         } catch (const std::exception& e) {

@@ -103,8 +103,9 @@ public:
 
 private:
     void Execute();
-    // Runs a hook on the UI thread; an exception it throws is reported there,
-    // in the frame that called it, and never unwinds through the event loop.
+    // Runs a hook on the UI thread as the round's updater; an exception it
+    // throws is reported there, in the frame that called it, and never
+    // unwinds through the event loop.
     void RunGuarded(const std::function<void()>& hook);
     void FirstGenerationRound();
     void SecondGenerationRound();
