@@ -68,6 +68,10 @@ bool LoadPicImage(const Thex_file& file, Tpic_image& image, std::string& error);
 // HEX files as records (1, 0) and (1, 1). Nothing is written when a file is
 // refused (error names the file and line) or out already holds exactly that.
 bool MakePlusFirmware(const std::string& hex1, const std::string& hex2, const std::string& out, std::string& error);
+// Checks a PX710-PLUS firmware file without a unit: whole records, and the
+// images (1, 0) and (1, 1) present with the exact size and each taken by
+// ParsePicImage. False with the reason (naming the processor).
+bool CheckPlusFirmware(const std::string& path, std::string& error);
 
 // The 64 items of a row as sent: the low byte of the odd word, the high and
 // the low byte of the even word.

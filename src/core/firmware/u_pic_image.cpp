@@ -72,3 +72,22 @@ bool MakePlusFirmware(const std::string& hex1, const std::string& hex2, const st
     }
     return true;
 }
+
+bool CheckPlusFirmware(const std::string& path, std::string& error) {
+    Tpara_set set;
+    if (!set.LoadFromFile(path, &error)) return false;
+    for (uint16_t id : {uint16_t{0}, uint16_t{1}}) {
+        const std::string dsp = "DSP " + std::to_string(id + 1);
+        std::vector<uint8_t> record;
+        if (!set.ReadRecord(PARA_REC_FIRMWARE, id, PIC_IMAGE_BYTES, record)) {
+            error = dsp + ": no flash image of " + std::to_string(PIC_IMAGE_BYTES) + " bytes";
+            return false;
+        }
+        Tpic_image image;
+        if (!ParsePicImage(record, image, error)) {
+            error = dsp + ": " + error;
+            return false;
+        }
+    }
+    return true;
+}

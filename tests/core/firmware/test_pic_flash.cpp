@@ -318,6 +318,7 @@ TEST(PicFirmwareFile, TwoHexFilesBecomeTheTwoImageRecords) {
         EXPECT_FALSE(img.used[first - 1]);
         EXPECT_FALSE(img.used[first + bytes.size() / 2]);
     }
+    EXPECT_TRUE(CheckPlusFirmware(out, error)) << error;
     // Made again from the same files: the file is left as it is.
     const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
     std::filesystem::last_write_time(out, past);
@@ -344,5 +345,42 @@ TEST(PicFirmwareFile, HexFilesThatAreNoProcessorImageWriteNothing) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find("bad.hex"), std::string::npos) << c.what << ": the file is named";
         EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
+    }
+}
+
+TEST(PicFirmwareFile, CheckRefusesFilesThatAreNoFirmwareFile) {
+    TempHome home;
+    const std::string path = home.Home() + "/fw.px710p";
+    const std::vector<uint8_t> good = PicImageRecord(ImageWith({{4096, 0x1234}}));
+    std::vector<uint8_t> spoiled = good;
+    spoiled[PIC_OFF_ROW_FLAGS + 2731] = 1;  // a row flag without words
+    const std::vector<uint8_t> shortRecord(good.begin(), good.end() - 1);
+    using Records = std::vector<std::pair<uint16_t, const std::vector<uint8_t>*>>;
+    auto write = [&](const Records& records, bool cut) {
+        Tpara_set set;
+        for (auto [id, data] : records) {
+            set.BeginRecord(PARA_REC_FIRMWARE, id);
+            set.WriteData(*data);
+        }
+        std::vector<uint8_t> bytes = set.Stream();
+        if (cut) bytes.pop_back();
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    struct Case { const char* what; Records records; bool cut; const char* reason; };
+    const Case cases[] = {
+        {"both good", {{0, &good}, {1, &good}}, false, nullptr},
+        {"DSP 2 missing", {{0, &good}}, false, "DSP 2: no flash image"},
+        {"DSP 1 one byte short", {{0, &shortRecord}, {1, &good}}, false, "DSP 1: no flash image"},
+        {"DSP 2 broken", {{0, &good}, {1, &spoiled}}, false, "DSP 2: row 2731"},
+        {"the last byte cut off", {{0, &good}, {1, &good}}, true, ""},
+    };
+    for (const auto& c : cases) {
+        write(c.records, c.cut);
+        std::string error;
+        EXPECT_EQ(CheckPlusFirmware(path, error), c.reason == nullptr) << c.what << ": " << error;
+        if (c.reason) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        }
     }
 }
