@@ -1,6 +1,7 @@
 #include "session/u_tone_editor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <filesystem>
 
@@ -30,7 +31,12 @@ int CellValue(const std::string& text, int limit) {
     return ParseBounded(text, limit, v) ? v : 0;
 }
 
+std::atomic<int> gen1ToneSlots{TIME_SLOTS};
+
 }  // namespace
+
+int Gen1ToneSlots() { return gen1ToneSlots.load(); }
+void SetGen1ToneSlots(int count) { gen1ToneSlots.store(std::clamp(count, 0, TIME_SLOTS)); }
 
 int ParseTonePause(const std::string& text, int fallback) {
     int v = 0;
@@ -56,6 +62,7 @@ void Ttone_editor::Error(const std::string& text) const {
 
 void Ttone_editor::Open(bool on, int t, bool extended) {
     online = on;
+    if (!plus) SetGen1ToneSlots(TIME_SLOTS);
     Reset();
     freq.fill("");
     amp.fill("");
@@ -144,6 +151,21 @@ bool Ttone_editor::Build(Tsequence& out) const {
         return false;
     }
     out = s;
+    return true;
+}
+
+bool Ttone_editor::Preview(std::vector<int16_t>& out) {
+    NormalisePause();
+    Tsequence seq;
+    if (!Build(seq)) return false;
+    std::vector<int16_t> samples;
+    bool clip = false;
+    if (!(plus ? SynthesizePlus(seq, samples, clip) : SynthesizePreview(seq, samples, clip))) {
+        Error(tr("Fehler! Ungültige Sequenz."));
+        return false;
+    }
+    samples.resize(samples.size() + MsToSamples(seq.pause, RATE_LOCAL), 0);
+    out = std::move(samples);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "audio/u_audio_data.h"
 
@@ -49,6 +50,12 @@ struct Ttone_device {
         StoreSignal;
 };
 
+// Time slots the first-generation synthesis of stored tone signals runs over:
+// 0 after a change between online and offline (tones not loaded), 100 again
+// on the next update of the main window or when the editor opens.
+int Gen1ToneSlots();
+void SetGen1ToneSlots(int count);
+
 class Ttone_editor {
 public:
     // plus: the second-generation editor.
@@ -77,6 +84,12 @@ public:
     // The sequence of the grid and fields; "Ungültige Sequenz" and false
     // when no marked slot holds an active voice.
     bool Build(Tsequence& out) const;
+    // The local preview: the pause normalised, the sequence built and
+    // synthesized at 44100 per second (the first generation's preview or the
+    // second generation's synthesis), followed by the pause as silence.
+    // "Fehler! Ungültige Sequenz." and false (out unchanged) when no samples
+    // come of it.
+    bool Preview(std::vector<int16_t>& out);
     // Freigabe and Orientierung with a pause below 100 ms ask whether to go on.
     bool PauseOK() const;
 

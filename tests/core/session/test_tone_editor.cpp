@@ -2,6 +2,7 @@
 // commits, and saving/loading ".sig" files on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -153,7 +154,11 @@ TEST(ToneEditor, BuildLengthAndSamples) {
 
 TEST(ToneEditor, OpenSlotCountAndToggleBounds) {
     Ttone_editor old(false);
+    SetGen1ToneSlots(0);  // tones not loaded after a mode change
+    Ttone_editor(true).Open(false, 1);
+    EXPECT_EQ(Gen1ToneSlots(), 0);
     old.Open(true, 3, false);
+    EXPECT_EQ(Gen1ToneSlots(), TIME_SLOTS);  // showing the editor loads them again
     EXPECT_EQ(old.Columns(), 43);
     EXPECT_EQ(old.type, 2);
     EXPECT_TRUE(old.Toggle(8, 40));
@@ -375,4 +380,26 @@ TEST(ToneEditor, LoadLimitsValuesAndSlots) {
     e.name = "keep";
     EXPECT_FALSE(e.LoadFile(home.Home() + "/none.sig"));
     EXPECT_EQ(e.name, "keep");
+}
+
+TEST(ToneEditor, PreviewAppendsThePause) {
+    for (bool plus : {false, true}) {
+        SCOPED_TRACE(plus ? "plus" : "gen1");
+        ScriptedDialog dlg;
+        Ttone_editor e(plus);
+        e.Open(false, 4);
+        std::vector<int16_t> out = {7};
+        EXPECT_FALSE(e.Preview(out));
+        EXPECT_EQ(out, std::vector<int16_t>{7});
+        OneVoice(e, 1, 2);
+        e.pause = "0";  // becomes 1 ms
+        ASSERT_TRUE(e.Preview(out));
+        EXPECT_EQ(e.pause, "1");
+        const size_t tone = MsToSamples(100, RATE_LOCAL);
+        ASSERT_GE(out.size(), 44 + tone / 2);
+        // What follows the tone is the pause, 44 samples of silence at 44100.
+        EXPECT_LE(out.size(), tone + 44 + 2);
+        EXPECT_TRUE(std::all_of(out.end() - 44, out.end(), [](int16_t v) { return v == 0; }));
+        EXPECT_TRUE(std::any_of(out.begin(), out.begin() + 200, [](int16_t v) { return v != 0; }));
+    }
 }
