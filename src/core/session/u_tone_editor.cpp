@@ -69,7 +69,7 @@ void Ttone_editor::Open(bool on, int t, bool extended) {
     name.clear();
     pause = "100";
     gain = GAIN_ZERO;
-    slots = plus || extended ? TIME_SLOTS : TONE_SLOTS_OLD;
+    slot_count = plus || extended ? TIME_SLOTS : TONE_SLOTS_OLD;
     type = std::clamp(t <= 0 ? 0 : t - 1, 0, SIGNAL_SLOTS - 1);
 }
 
@@ -78,7 +78,7 @@ void Ttone_editor::Reset() {
 }
 
 bool Ttone_editor::Toggle(int voice, int slot) {
-    if (voice < 1 || voice > VOICES || slot < 1 || slot > slots) return false;
+    if (voice < 1 || voice > VOICES || slot < 1 || slot > slot_count) return false;
     bool& m = marks[static_cast<size_t>(voice - 1)][static_cast<size_t>(slot - 1)];
     m = !m;
     return true;

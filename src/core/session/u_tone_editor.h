@@ -116,11 +116,11 @@ public:
     bool LoadFile(const std::string& path);
 
     // Columns of the grid (3 + visible time slots).
-    int Columns() const { return TONE_COL_FIRST_SLOT + slots; }
+    int Columns() const { return TONE_COL_FIRST_SLOT + slot_count; }
 
     const bool plus;
     bool online = false;
-    int slots = TIME_SLOTS;           // visible time slots
+    int slot_count = TIME_SLOTS;      // visible time slots
     std::string name;
     std::string pause = "100";
     int gain = GAIN_ZERO;             // 0..40
