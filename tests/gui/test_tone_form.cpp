@@ -2,6 +2,7 @@
 // shows for each generation, drawing with clicks, typed cells checked by the
 // rules, the commits and the preview on the dummy audio driver.
 #include <QAction>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,10 @@
 #include "audio/u_sigfile.h"
 #include "audio/u_wave.h"
 #include "dialog_helpers.h"
+#include "link/u_rs232.h"
+#include "qt_dialog.h"
+#include "sim_fixture.h"
+#include "u_main.h"
 #include "shell/u_setting.h"
 #include "u_sdl_audio_out.h"
 #include "u_tone_form.h"
@@ -234,4 +239,26 @@ TEST_F(ToneForm, PlayAndStopOnTheDummyDriver) {
     ClickButton(&f, "play_button");
     f.reject();  // closing stops the preview
     EXPECT_FALSE(Audio().player.Playing());
+}
+
+TEST(ToneSlotsOfMainWindow, UpdateLoadsTonesAgain) {
+    TempHome home;
+    LogCapture log;
+    ScriptedDialog dialog;
+    TqtDialog port;
+    auto sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "1"}, 5, home.Home());
+    ASSERT_TRUE(sim->Started());
+    Setting().ComPort = 5;
+    auto form = std::make_unique<Tmain_form>(port);
+    form->show();
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->Panel(0)->text() == "online"; }));
+    EXPECT_TRUE(log.Contains("Tmain_form.process_update: going online"));
+    // Tones not loaded (as after a mode change): the next update of a unit
+    // with a known main version loads them again.
+    SetGen1ToneSlots(0);
+    EXPECT_TRUE(WaitForWithEvents([] { return Gen1ToneSlots() == TIME_SLOTS; }));
+    form->ClosingForced = true;
+    form->close();
+    form.reset();
+    Rs232().Close();
 }

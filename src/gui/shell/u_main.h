@@ -63,6 +63,9 @@ public:
     void RefreshSystemWindows() override;
     void CloseEventLog() override;
     void RefreshEventLog() override;
+    // Tones of the first-generation editor (u_main_tones.cpp).
+    void MarkTonesNotLoaded() override;
+    void LoadTonesIfNotLoaded() override;
 
     // For tests and the demo.
     Tdevice_session* Session() const { return session.get(); }
