@@ -8,6 +8,10 @@
 #include "audio/u_sigfile.h"
 #include "audio/u_synth.h"
 #include "audio/u_wave.h"
+#include "params/u_px710.h"
+#include "plus/u_px710_plus.h"
+#include "session/u_device_session.h"
+#include "session/u_seq_manager.h"
 #include "shell/u_dialog.h"
 #include "shell/u_setting.h"
 #include "shell/u_translate.h"
@@ -185,12 +189,24 @@ bool Ttone_editor::CommitGen1(Taudio_data& audio, const Ttone_device& device, bo
     Tsequence seq;
     if (!Build(seq)) return false;
     Tsignal& slot = audio.slot[static_cast<size_t>(type)];
-    slot.seq = seq;
-    slot.samples_loaded = false;
-    if (!online) return true;
-    if (!device.SetMaintenance || !device.SetMaintenance(true)) return true;
-    const bool ok = device.TransmitSlot && device.TransmitSlot(slot);
-    device.SetMaintenance(false);
+    if (!online) {
+        slot.seq = seq;
+        slot.samples_loaded = false;
+        return true;
+    }
+    bool ok = false;
+    auto body = [&] {
+        slot.seq = seq;
+        slot.samples_loaded = false;
+        if (!device.SetMaintenance || !device.SetMaintenance(true)) return;
+        ok = device.TransmitSlot && device.TransmitSlot(slot);
+        device.SetMaintenance(false);
+    };
+    if (device.Conversation) {
+        if (!device.Conversation(body)) return false;
+    } else {
+        body();
+    }
     if (transmitted) *transmitted = ok;
     return true;
 }
@@ -216,8 +232,15 @@ bool Ttone_editor::CommitPlus(Taudio_data& audio, Twave_plus& work) {
 bool Ttone_editor::StorePlus(Twave_plus& work, const Ttone_device& device) {
     if (!device.StoreSignal) return false;
     const auto p = static_cast<uint16_t>(ParseTonePause(pause, 100));
-    if (!device.StoreSignal(work, name, p, static_cast<uint8_t>(std::clamp(gain, 0, GAIN_MAX)), type + 1))
-        return false;
+    const auto g = static_cast<uint8_t>(std::clamp(gain, 0, GAIN_MAX));
+    bool ok = false;
+    auto body = [&] { ok = device.StoreSignal(work, name, p, g, type + 1); };
+    if (device.Conversation) {
+        if (!device.Conversation(body)) return false;
+    } else {
+        body();
+    }
+    if (!ok) return false;
     Info(tr("Signal wurde erfolgreich übertragen"));
     return true;
 }
@@ -284,4 +307,20 @@ bool Ttone_editor::LoadFile(const std::string& path) {
     for (size_t k = 0; k < static_cast<size_t>(n); ++k)
         for (size_t v = 0; v < VOICES; ++v) marks[v][k] = (s.matrix[k] >> v) & 1u;
     return true;
+}
+
+Ttone_device ToneDevice(Tdevice_session& session) {
+    Ttone_device d;
+    d.Conversation = [&session](const std::function<void()>& body) {
+        auto flow = session.Begin("Ttone_form");
+        if (!flow) return false;
+        body();
+        return true;
+    };
+    d.SetMaintenance = [&session](bool on) { return session.Px().lic.SetMaintenance(on); };
+    d.TransmitSlot = [&session](Tsignal& slot) { return session.Seq().TransmitSlot(slot); };
+    d.StoreSignal = [&session](Twave_plus& work, const std::string& name, uint16_t pause, uint8_t gain, int type) {
+        return session.Plus().StoreSignal(work, name, pause, gain, type);
+    };
+    return d;
 }

@@ -40,6 +40,9 @@ int SigFileSlots(const std::string& version);
 
 // What a commit needs from the unit; unset members count as failures.
 struct Ttone_device {
+    // Runs body as one device conversation; false, without running it, while
+    // another conversation holds the unit. Unset: body runs directly.
+    std::function<bool(const std::function<void()>& body)> Conversation;
     // First generation: the controller's maintenance switch.
     std::function<bool(bool on)> SetMaintenance;
     // First generation: a slot into the unit's sample flash.
@@ -55,6 +58,10 @@ struct Ttone_device {
 // on the next update of the main window or when the editor opens.
 int Gen1ToneSlots();
 void SetGen1ToneSlots(int count);
+
+// The commits bound to the units of a session, each one device conversation.
+class Tdevice_session;
+Ttone_device ToneDevice(Tdevice_session& session);
 
 class Ttone_editor {
 public:
@@ -103,7 +110,8 @@ public:
     // false (window stays open) when that fails.
     bool CommitPlus(Taudio_data& audio, Twave_plus& work);
     // Second generation, after the window closed with OK: the signal stored
-    // with the fields' name, pause (100 when not a number), gain and type.
+    // with the fields' name, pause (100 when not a number), gain and type,
+    // as one device conversation.
     bool StorePlus(Twave_plus& work, const Ttone_device& device);
 
     // "speichern": asks for the file (LastToneFile preset) and writes it.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -224,20 +225,29 @@ TEST(ToneEditor, FirstGenerationCommit) {
         bool online;
         bool buildable;
         bool transmitOk;
+        bool busy;  // another conversation holds the unit
         std::vector<std::string> calls;
         bool closes;
     };
     const std::vector<Case> cases = {
-        {true, true, true, {"on", "transmit", "off"}, true},
-        {true, true, false, {"on", "transmit", "off"}, true},  // the slot holds the sequence anyway
-        {true, false, true, {}, false},                        // no maintenance for a sequence that cannot be built
-        {false, true, true, {}, true},
+        {true, true, true, false, {"begin", "on", "transmit", "off", "end"}, true},
+        {true, true, false, false, {"begin", "on", "transmit", "off", "end"}, true},  // the slot holds it anyway
+        {true, false, true, false, {}, false},  // no maintenance for a sequence that cannot be built
+        {true, true, true, true, {}, false},    // the unit is busy: nothing happens, the window stays
+        {false, true, true, false, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.online ? "online" : "offline") + (c.buildable ? " buildable" : " empty"));
         ScriptedDialog dlg;
         std::vector<std::string> calls;
         Ttone_device dev;
+        dev.Conversation = [&](const std::function<void()>& body) {
+            if (c.busy) return false;
+            calls.push_back("begin");
+            body();
+            calls.push_back("end");
+            return true;
+        };
         dev.SetMaintenance = [&](bool on) { calls.push_back(on ? "on" : "off"); return true; };
         dev.TransmitSlot = [&](Tsignal& s) {
             calls.push_back("transmit");
@@ -252,9 +262,9 @@ TEST(ToneEditor, FirstGenerationCommit) {
         bool transmitted = true;
         EXPECT_EQ(e.CommitGen1(audio, dev, &transmitted), c.closes);
         EXPECT_EQ(calls, c.calls);
-        EXPECT_EQ(transmitted, c.online && c.buildable && c.transmitOk);
-        EXPECT_EQ(audio.slot[3].Present(), c.buildable);
-        if (c.buildable) {
+        EXPECT_EQ(transmitted, c.online && c.buildable && c.transmitOk && !c.busy);
+        EXPECT_EQ(audio.slot[3].Present(), c.buildable && !c.busy);
+        if (c.buildable && !c.busy) {
             EXPECT_EQ(audio.slot[3].seq.pause, 1);
         }
     }
@@ -290,6 +300,15 @@ TEST(ToneEditor, SecondGenerationCommitAndStore) {
     dev.StoreSignal = [](Twave_plus&, const std::string&, uint16_t, uint8_t, int) { return false; };
     EXPECT_FALSE(e.StorePlus(work, dev));
     EXPECT_EQ(dlg.Messages().size(), before);  // no success claimed
+    // While another conversation holds the unit nothing is stored.
+    dev.StoreSignal = [&](Twave_plus&, const std::string& n, uint16_t p, uint8_t g, int t) {
+        stored.emplace_back(n, p, g, t);
+        return true;
+    };
+    dev.Conversation = [](const std::function<void()>&) { return false; };
+    EXPECT_FALSE(e.StorePlus(work, dev));
+    EXPECT_EQ(stored.size(), 1u);
+    EXPECT_EQ(dlg.Messages().size(), before);
 }
 
 TEST(ToneEditor, SaveAsksBeforeOverwriting) {
