@@ -6,6 +6,9 @@
 #include <string>
 
 #include "cli_run.h"
+#include "firmware/u_pic_flash.h"
+#include "plus/u_para_set.h"
+#include "sim_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -38,4 +41,37 @@ TEST(CliFirmware, CheckNamesWhatTheFileHoldsOrItsBadLine) {
     EXPECT_EQ(RunCli(home.Home(), "firmware --check '" + home.Home() + "/none.hex'", false).code, 1);
     EXPECT_EQ(RunCli(home.Home(), "firmware --check '" + bin + "'", false).code, 2) << "not a .hex file";
     EXPECT_EQ(RunCli(home.Home(), "firmware", false).code, 2);
+}
+
+// The whole update from the command line: a PX710-PLUS file to a PX710-PLUS,
+// progress on the terminal; a file for the other generation sends nothing.
+TEST(CliFirmware, UpdatesAPlusAndRefusesAFileOfTheOtherGeneration) {
+    TempHome home;
+    Tpic_image img;
+    for (int w = 4096; w < 4096 + 256; ++w) PicSetWord(img, w, static_cast<uint16_t>(w % 2 ? w & 0xFF : w));
+    for (int w = (PIC_PROGRAM_ROW_END - 1) * 128; w < PIC_PROGRAM_ROW_END * 128; ++w) PicSetWord(img, w, 0x0042);
+    Tpara_set set;
+    const std::vector<uint8_t> record = PicImageRecord(img);
+    ASSERT_TRUE(set.BeginRecord(PARA_REC_FIRMWARE, 0) && set.WriteData(record));
+    ASSERT_TRUE(set.BeginRecord(PARA_REC_FIRMWARE, 1) && set.WriteData(record));
+    const std::string file = home.Home() + "/fw.px710p";
+    ASSERT_TRUE(set.SaveToFile(file, false));
+
+    CliResult r = RunCli(home.Home(), "firmware --check '" + file + "'", false);
+    EXPECT_EQ(r.code, 0) << r.out;
+
+    SimProcess sim({"--gen", "2"}, 3, home.Home());
+    ASSERT_TRUE(sim.Started());
+    r = RunCli(home.Home(), "--port 3 firmware '" + file + "'", false);
+    EXPECT_EQ(r.code, 1) << "no login: " << r.out;
+    EXPECT_NE(r.out.find("needs a login"), std::string::npos) << r.out;
+    r = RunCli(home.Home(), "--port 3 firmware '" + home.Home() + "/other.hex'", true);
+    EXPECT_EQ(r.code, 2) << r.out;
+    r = RunCli(home.Home(), "--port 3 firmware '" + file + "'", true);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("programming... 100 %"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Firmware-Update wurde erfolgreich durchgeführt!"), std::string::npos) << r.out;
+    const auto dump = sim.StopAndDump();
+    EXPECT_TRUE(dump["dsp1"]["flash"]["rows"].contains("32"));
+    EXPECT_TRUE(dump["dsp2"]["flash"]["rows"].contains("33"));
 }

@@ -153,6 +153,10 @@ public:
     // texts of a newly connected unit, unless a conversation runs.
     void Update();
 
+    // The unit's version, hardware and error texts are unknown again and
+    // asked anew (its firmware changed).
+    void ForgetTexts() { ResetTexts(); }
+
     // Takes the unit offline at once (the link is gone): both sides count as
     // not connected until the polling job identifies the unit again.
     void MarkUnitGone();

@@ -86,6 +86,8 @@ public:
     // A PX710-PLUS's event memory (modal) and clock window.
     void ShowEventWindow();
     void ShowClockWindow();
+    // "Firmware-Update" of the file menu.
+    void FirmwareMenu();
     // Shows a picture on 24 December (the date comes from the program clock).
     bool XmasShown() const;
 

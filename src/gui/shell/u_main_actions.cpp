@@ -67,6 +67,7 @@ void Tmain_form::FirstActivation() {
     errors = new TfrmErrors(this, [this] { RequestErrorStates(true); });
     connect(&port, &TqtDialog::notified, errors, &TfrmErrors::Notified);
     connect(findChild<QAction*>("sub_menu_prog"), &QAction::triggered, this, [this] { Tprog_setting_form(this).Execute(); });
+    connect(findChild<QAction*>("mnuItemFwUpdate"), &QAction::triggered, this, &Tmain_form::FirmwareMenu);
     connect(findChild<QAction*>("mnuItemOfflineMode"), &QAction::triggered, this, [this] {
         TfrmOfflineMode dlg(this, session->Px());
         dlg.Apply = [this](const TofflineChoice& c) {
