@@ -21,13 +21,20 @@ public:
         case Trequest::Tkind::AsciiLic:
             if (!lic.present) return {};
             return Tparam_unit::IsControllerCommand(r.cmd) ? params.Controller(r) : One(Controller(r));
-        case Trequest::Tkind::Text: return lic.present ? One(TextCommand(r.keyword)) : Tanswers{};
+        case Trequest::Tkind::Text:
+            if (!lic.present) return {};
+            if (r.keyword.rfind("fw", 0) == 0)
+                return One(Line(LicBootLine(lic.update, r.keyword + '\r', lic.mainVersion, lic.coVersion)));
+            return One(TextCommand(r.keyword));
         }
         return {};
     }
 
 private:
     static Tanswers One(std::optional<Tanswer> a) { return a ? Tanswers{*a} : Tanswers{}; }
+    static std::optional<Tanswer> Line(std::optional<std::string> text) {
+        return text ? std::optional<Tanswer>(Tanswer::Line(std::move(*text))) : std::nullopt;
+    }
 
     std::optional<Tanswer> Dsp(const Trequest& r) {
         const auto ack = Tanswer::Binary(r.cmd, {});

@@ -91,13 +91,14 @@ Tsplitter::Tstep Tsplitter::NextLine(Trequest& out) {
     if (end == buf.size()) return Tstep::NeedMore;
     const std::string line(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(end) + 1);  // with CR
     const std::string text = line.substr(0, end);
-    for (const char* k : KEYWORDS) {
-        if (text == k) {
-            out.kind = Trequest::Tkind::Text;
-            out.keyword = text;
-            Drop(end + 1);
-            return Tstep::Frame;
-        }
+    // The controller boot loader's update lines ("fwb ...", "fwd ..."): checked there.
+    bool known = text.size() > 3 && text.rfind("fw", 0) == 0 && text[3] == ' ';
+    for (const char* k : KEYWORDS) known = known || text == k;
+    if (known) {
+        out.kind = Trequest::Tkind::Text;
+        out.keyword = text;
+        Drop(end + 1);
+        return Tstep::Frame;
     }
     const bool dsp = text.rfind("bc", 0) == 0, lic = text.rfind("ac", 0) == 0;
     if (!dsp && !lic) {

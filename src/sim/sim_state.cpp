@@ -162,7 +162,7 @@ json StateToJson(const Tsim_state& s) {
                        {"mainVersion", c.mainVersion}, {"mainSuffix128", c.mainSuffix128},
                        {"coVersion", c.coVersion},     {"bootVersion", c.bootVersion},
                        {"hw", c.hw},                   {"errorMain", c.errorMain},
-                       {"errorCo", c.errorCo}};
+                       {"errorCo", c.errorCo},         {"update", LicBootToJson(c.update)}};
     ParamsToJson(s.params, j);
     json d1 = PlusDspJson(s.dsp1);
     d1["opState"] = s.dsp1.opState;

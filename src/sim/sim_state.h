@@ -13,6 +13,7 @@
 #include "sim_dsp_boot.h"
 #include "sim_plus_boot.h"
 #include "sim_events.h"
+#include "sim_lic_boot.h"
 #include "sim_para_blocks.h"
 #include "sim_params.h"
 #include "sim_signals.h"
@@ -53,6 +54,7 @@ struct Tcontroller_state {
     std::string errorMain = "00000000";
     std::string errorCo = "00000000";
     bool coSilent = false;                   // "verc" and "stce" get no answer
+    Tlic_boot_state update;                  // the boot loader's images (update lines "fw...")
 };
 
 // Common identification of both second-generation signal processors.

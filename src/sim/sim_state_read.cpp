@@ -132,6 +132,7 @@ bool ReadGen1(Treader& r, const json& j, Tsim_state& s) {
           r.Text(*o, "errorCo", c.errorCo, ValidHex8, w)))
         return false;
     if (!id.empty()) ParseHexBytes(id, c.id.data(), c.id.size());
+    if (o->contains("update") && !LicBootFromJson((*o)["update"], c.update, r.error)) return false;
     return true;
 }
 
