@@ -2,6 +2,7 @@
 // shows for each generation, drawing with clicks, typed cells checked by the
 // rules, the commits and the preview on the dummy audio driver.
 #include <QAction>
+#include <algorithm>
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
@@ -261,4 +262,73 @@ TEST(ToneSlotsOfMainWindow, UpdateLoadsTonesAgain) {
     form->close();
     form.reset();
     Rs232().Close();
+}
+
+namespace {
+
+// The Qt port with recorded messages instead of message boxes.
+class RecordingQtDialog : public TqtDialog {
+public:
+    int MessageBox(const std::string& text, const std::string&, int flags) override {
+        texts.push_back(text);
+        return (flags & 0x0F) == MB_YESNO ? IDYES : IDOK;
+    }
+    std::vector<std::string> texts;
+};
+
+}  // namespace
+
+// Drawn in the window, committed online, found in the simulated unit.
+TEST(ToneFormOnline, CommitReachesTheUnit) {
+    for (int gen : {1, 2}) {
+        SCOPED_TRACE("generation " + std::to_string(gen));
+        TempHome home;
+        LogCapture log;
+        RecordingQtDialog port;
+        auto sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", std::to_string(gen)}, 5, home.Home());
+        ASSERT_TRUE(sim->Started());
+        Setting().ComPort = 5;
+        auto form = std::make_unique<Tmain_form>(port);
+        form->show();
+        ASSERT_TRUE(WaitForWithEvents([&] { return form->Panel(0)->text() == "online"; }));
+        ASSERT_TRUE(WaitForWithEvents([&] { return gen == 1 || form->Plus()->Online(); }));
+        Twave_plus work;
+        {
+            // A child of the main window, gone before it.
+            Ttone_form f(gen == 2, AudioData(), &work, form.get());
+            f.device = ToneDevice(*form->Session());
+            WhenShown([&] {
+                ClosesOnExit closes([&] { f.reject(); });
+                ToneForm::Draw(&f);
+                Child<QLineEdit>(&f, "name_edit")->setText("Gezeichnet");
+                Child<QLineEdit>(&f, "pause_edit")->setText("300");
+                ClickButton(&f, gen == 2 ? "button_ok" : "transmit_button");
+            });
+            EXPECT_EQ(f.Execute(true, 1), QDialog::Accepted);
+        }
+        form->ClosingForced = true;
+        form->close();
+        form.reset();
+        Rs232().Close();
+        const nlohmann::json dump = sim->StopAndDump();
+        if (gen == 1) {
+            const nlohmann::json& s = dump["dsp"]["signals"][0];
+            EXPECT_EQ(s["present"], 1);
+            EXPECT_EQ(s["name"], "Gezeichnet");
+            EXPECT_EQ(s["pause"], 300);
+            EXPECT_EQ(s["wave"].size(), 3290u);  // 150 ms at 21930 per second
+        } else {
+            EXPECT_NE(std::find(port.texts.begin(), port.texts.end(), "Signal wurde erfolgreich übertragen"),
+                      port.texts.end());
+            bool found = false;
+            for (const nlohmann::json& s : dump["dsp1"]["signals"]) {
+                if (s["name"] != "Gezeichnet") continue;
+                found = true;
+                EXPECT_EQ(s["type"], 1);
+                EXPECT_EQ(s["pause"], MsToSamples(300, RATE_GEN2));  // held in samples
+                EXPECT_GT(s["samples"].get<int>(), 3000);
+            }
+            EXPECT_TRUE(found) << dump["dsp1"]["signals"].dump();
+        }
+    }
 }
