@@ -162,3 +162,50 @@ TEST_F(FwUpdate, ACutLineThenASecondRunFromTheBootLoader) {
     ASSERT_TRUE(again.Update(fw.file)) << (dialog.Messages().empty() ? "" : dialog.Messages().back().text);
     ExpectInstalled(Stop(), fw, "01.40.02b", "01.30.07c");
 }
+
+// Answers lost on the way: each lost one costs a time-out and the line goes
+// again; the boot loader takes a repeated line once, so the images still
+// arrive byte for byte.
+TEST_F(FwUpdate, LostAnswersAreRepeatedWithoutWritingTwice) {
+    const Firmware fw = MakeFirmware(home.Home(), "01.40.02b", "01.30.07c");
+    Setting().FlashTimeout = 150;
+    Start(1, json::object(), {"--drop-every", "97"});
+    Tpx710_update update(*px);
+    ASSERT_TRUE(update.Update(fw.file)) << (dialog.Messages().empty() ? "" : dialog.Messages().back().text);
+    const int steps = update.update.GetImageSteps(1) + update.update.GetImageSteps(2);
+    const json dump = Stop();
+    ExpectInstalled(dump, fw, "01.40.02b", "01.30.07c");
+    EXPECT_GT(UpdateLines(dump), static_cast<uint64_t>(steps)) << "lines went again";
+    EXPECT_EQ(dialog.lastPosition, steps);
+}
+
+// A run cut off in the co-processor's image leaves that image erased: a file
+// with only a main image cannot close the run, the controller stays in its
+// boot loader, and the full file then succeeds.
+TEST_F(FwUpdate, AnImageLeftErasedKeepsTheBootLoaderUntilItIsWrittenAgain) {
+    const Firmware fw = MakeFirmware(home.Home(), "01.40.02b", "01.30.07c");
+    const std::string mainOnly = home.Home() + "/main-only.hex", state = home.Home() + "/unit.json";
+    std::ofstream(mainOnly) << "[main]\r\n" << HexLines(0, fw.main) << HEX_END_LINE;
+    json cut;
+    {
+        // The main image takes about 570 lines; the line is cut in the co-processor's.
+        Start(1, json::object(), {"--disconnect-after", "640"});
+        Tpx710_update update(*px);
+        EXPECT_FALSE(update.Update(fw.file));
+        px->Disconnect();
+        cut = sim->StopAndDump();
+        ASSERT_TRUE(cut.contains("controller"));
+        ASSERT_TRUE(cut["controller"]["update"]["main"]["complete"].get<bool>());
+        ASSERT_FALSE(cut["controller"]["update"]["co"]["complete"].get<bool>());
+        std::ofstream(state) << cut.dump();
+    }
+    sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", "1", "--state", state}, COM, home.Home());
+    ASSERT_TRUE(sim->Started());
+    ASSERT_TRUE(px->Connect(COM, 0, true));
+    Tpx710_update update(*px);
+    EXPECT_FALSE(update.Update(mainOnly));
+    EXPECT_TRUE(dialog.Said("OCX-Fehler :11 Der Bootloader hat die Daten abgewiesen.", "Hinweis"))
+        << (dialog.Messages().empty() ? "" : dialog.Messages().back().text);
+    EXPECT_TRUE(update.Update(fw.file)) << (dialog.Messages().empty() ? "" : dialog.Messages().back().text);
+    ExpectInstalled(Stop(), fw, "01.40.02b", "01.30.07c");
+}
