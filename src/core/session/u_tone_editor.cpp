@@ -198,9 +198,11 @@ bool Ttone_editor::CommitGen1(Taudio_data& audio, const Ttone_device& device, bo
     auto body = [&] {
         slot.seq = seq;
         slot.samples_loaded = false;
-        if (!device.SetMaintenance || !device.SetMaintenance(true)) return;
+        // The flash takes the signal whatever the switch answered; the
+        // transmission reports its own failures.
+        if (device.SetMaintenance) device.SetMaintenance(true);
         ok = device.TransmitSlot && device.TransmitSlot(slot);
-        device.SetMaintenance(false);
+        if (device.SetMaintenance) device.SetMaintenance(false);
     };
     if (device.Conversation) {
         if (!device.Conversation(body)) return false;

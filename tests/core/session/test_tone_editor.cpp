@@ -228,6 +228,7 @@ TEST(ToneEditor, FirstGenerationCommit) {
         bool busy;  // another conversation holds the unit
         std::vector<std::string> calls;
         bool closes;
+        bool maintenanceRefused = false;
     };
     const std::vector<Case> cases = {
         {true, true, true, false, {"begin", "on", "transmit", "off", "end"}, true},
@@ -235,6 +236,7 @@ TEST(ToneEditor, FirstGenerationCommit) {
         {true, false, true, false, {}, false},  // no maintenance for a sequence that cannot be built
         {true, true, true, true, {}, false},    // the unit is busy: nothing happens, the window stays
         {false, true, true, false, {}, true},
+        {true, true, true, false, {"begin", "on", "transmit", "off", "end"}, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.online ? "online" : "offline") + (c.buildable ? " buildable" : " empty"));
@@ -248,7 +250,8 @@ TEST(ToneEditor, FirstGenerationCommit) {
             calls.push_back("end");
             return true;
         };
-        dev.SetMaintenance = [&](bool on) { calls.push_back(on ? "on" : "off"); return true; };
+        // The switch refuses: transmitting goes on and the switch is still set back.
+        dev.SetMaintenance = [&](bool on) { calls.push_back(on ? "on" : "off"); return !c.maintenanceRefused; };
         dev.TransmitSlot = [&](Tsignal& s) {
             calls.push_back("transmit");
             EXPECT_EQ(s.seq.length, 150);
