@@ -78,7 +78,10 @@ TEST_F(ToneForm, OpeningEachGeneration) {
         SCOPED_TRACE(c.title.toStdString() + (c.extended ? " extended" : ""));
         Ttone_form f(c.plus, audio, &work);
         Child<QLineEdit>(&f, "name_edit")->setText("alt");
+        work.samples.assign(5, 1);
+        Audio().wave.samples.assign(5, 1);
         f.Prepare(c.online, c.type, c.extended);
+        EXPECT_EQ((c.plus ? work.Count() : Audio().wave.Count()), 0u);  // the buffer of this generation is emptied
         EXPECT_EQ(f.windowTitle(), c.title);
         auto* commit = Child<QPushButton>(&f, c.plus ? "button_ok" : "transmit_button");
         ASSERT_NE(commit, nullptr);

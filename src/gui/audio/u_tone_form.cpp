@@ -193,6 +193,12 @@ void Ttone_form::InitGrid() {
 void Ttone_form::Prepare(bool online, int type, bool extended) {
     Stop();
     editor.Open(online, type, extended);
+    // A new window starts without the samples of an earlier preview or import.
+    if (editor.plus) {
+        if (work) work->Empty();
+    } else {
+        Audio().wave.Empty();
+    }
     play_button->setEnabled(true);
     stop_button->setEnabled(false);
     if (transmit_button) {
