@@ -174,3 +174,16 @@ TEST_F(DiagWindows, ClockWindowSetsThePlusClockFromThePc) {
     const auto dump = sim.StopAndDump();
     EXPECT_LT(std::abs(dump["clock"]["offsetSeconds"].get<double>()), 3.0) << dump["clock"].dump();
 }
+
+// A unit whose processor waits in its boot loader has no application: the
+// program offers the firmware update once when it comes online.
+TEST_F(DiagWindows, AUnitInItsBootLoaderIsOfferedTheUpdateOnce) {
+    SimProcess sim({"--gen", "2", "--boot"}, 5, home.Home());
+    ASSERT_TRUE(sim.Started());
+    port.answer = IDNO;
+    Open(5);
+    const std::string question = "Das Gerät wartet im Boot-Modus auf eine Firmware.\nFirmware-Update jetzt starten?";
+    ASSERT_TRUE(WaitForWithEvents([&] { return port.Said(question); }, std::chrono::seconds(10)));
+    QTest::qWait(1500);  // further rounds of the polling job
+    EXPECT_EQ(std::count(port.texts.begin(), port.texts.end(), question), 1);
+}

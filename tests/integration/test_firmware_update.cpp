@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "firmware/u_pic_flash.h"
+#include "hex_text.h"
 #include "link/u_rs232.h"
 #include "params/u_px710.h"
 #include "plus/u_para_set.h"
@@ -305,4 +306,44 @@ TEST_F(FirmwareUpdate, Px710InTheBootLoaderSavesNothingAndWritesNothingBack) {
     const json dump = Stop();
     EXPECT_TRUE(dump["writes"].empty()) << dump["writes"].dump();
     EXPECT_FALSE(dump["dsp"]["boot"].get<bool>()) << "the marked application runs";
+}
+
+// The whole update with the program's own controller update: the DSP image,
+// then the main and co-processor images, and the set-up written back under
+// the new versions the unit now reports.
+TEST_F(FirmwareUpdate, Px710TheWholeUpdateWithTheControllersOwnUpdate) {
+    const uint8_t savedLevel = Access().Level;
+    Access().Level = 3;
+    struct Restore {
+        uint8_t level;
+        ~Restore() { Access().Level = level; }
+    } restore{savedLevel};
+    Start({"--gen", "1"});
+    std::vector<uint8_t> mainImage = ControllerImage(0x4000, "01.40.02b", 1);
+    mainImage[0x3820 + 16] = '0';  // the hardware code "00" in the record at 0x3820
+    mainImage[0x3820 + 17] = '0';
+    const std::string dsp = Px710File(home.Home(), '0', '0');
+    std::ifstream in(dsp);
+    std::string dspPart((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    dspPart = dspPart.substr(0, dspPart.find("[main]"));
+    const std::string file = home.Home() + "/whole.hex";
+    std::ofstream(file) << dspPart << "[main]\r\n" << HexLines(0, mainImage, 32) << "[co]\r\n"
+                        << HexLines(0, ControllerImage(0x800, "01.25.04a", 2), 32) << HEX_END_LINE;
+    LogCapture log;
+    {
+        const auto flow = session->Begin("update");
+        Tfirmware_update u = Update();
+        const bool ok = u.UpdateFirst(file);
+        std::string lines;
+        for (const std::string& l : log.Lines()) lines += l + "\n";
+        for (const std::string& t : dialog.texts) lines += "said: " + t + "\n";
+        ASSERT_TRUE(ok) << lines;
+    }
+    EXPECT_TRUE(log.Contains("Tmain_form.firmware_menu: update ok"));
+    EXPECT_GT(log.CountPrefix("Tconfig_form.write"), 0) << "the saved set-up went back";
+    EXPECT_EQ(session->Px().proto.m_sVersionMain, "01.40.02b");
+    const json dump = Stop();
+    EXPECT_EQ(dump["controller"]["mainVersion"], "01.40.02b");
+    EXPECT_EQ(dump["controller"]["coVersion"], "01.25.04a");
+    EXPECT_TRUE(dump["dsp"]["flash"]["rows"].contains("32"));
 }

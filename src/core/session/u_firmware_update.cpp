@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "firmware/u_dsp_flash.h"
+#include "firmware/u_fw_update.h"
 #include "firmware/u_hex.h"
 #include "firmware/u_hex_hardware.h"
 #include "firmware/u_pic_flash.h"
@@ -54,7 +55,12 @@ private:
 };
 }  // namespace
 
-Tfirmware_update::Tfirmware_update(Tdevice_session& s) : session(s) {}
+Tfirmware_update::Tfirmware_update(Tdevice_session& s) : session(s) {
+    UpdateController = [this](const std::string& file) {
+        Tpx710_update update(session.Px());
+        return update.Update(file);
+    };
+}
 
 std::string Tfirmware_update::SafetyCopyPath() { return Setting().DataFolder + "TEMP_PARA_DEFS.pxg"; }
 
@@ -175,14 +181,7 @@ bool Tfirmware_update::UpdateFirst(const std::string& file) {
 
     Tflash flash(px);
     bool ok = flash.Program(file) == Tflash_result::Done;
-    if (ok) {
-        if (!UpdateController) {
-            Log("Tmain_form.firmware_menu: no controller update available");
-            ok = false;
-        } else {
-            ok = UpdateController(file);
-        }
-    }
+    if (ok) ok = UpdateController && UpdateController(file);
     WaitWithEvents(settle);
     session.ForgetTexts();
     if (ResetSystemInfo) ResetSystemInfo();

@@ -22,8 +22,8 @@ public:
     std::function<void(bool)> EnableMenus;   // off while a PX710 is updated
     std::function<void()> ReloadParams;      // the parameter window reads the unit again
     std::function<void()> ResetSystemInfo;   // the system window asks for the new versions
-    // The controller's own update of the main and co-processor images
-    // (the program's update component; tests put a unit's reaction here).
+    // The controller's own update of the main and co-processor images: the
+    // program's update component (`Tpx710_update`) unless replaced.
     std::function<bool(const std::string& file)> UpdateController;
 
     // Pauses of the flow (the units need them; tests shorten them).

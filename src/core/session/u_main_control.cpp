@@ -84,6 +84,16 @@ void Tmain_control::GoOnline() {
     }
 }
 
+void Tmain_control::OfferFirmwareUpdate() {
+    // A unit whose processor waits in its boot loader has no application:
+    // only a firmware update brings it back.
+    if (px.StayOffline || !px.dsp.BootMode) return;
+    Log("Tmain_form.process_update: the unit waits in its boot loader");
+    if (ShowMessageBox(tr("Das Gerät wartet im Boot-Modus auf eine Firmware.") + "\n" + tr("Firmware-Update jetzt starten?"),
+                       tr("Frage"), MB_YESNO | MB_ICONQUESTION) == IDYES)
+        view.StartFirmwareUpdate();
+}
+
 void Tmain_control::GoOffline() {
     Log("Tmain_form.process_update: going offline");
     view.ResetClockReading();
@@ -112,7 +122,10 @@ void Tmain_control::GoOffline() {
 void Tmain_control::process_update() {
     const bool connected = px.IsConnected();
     if (connected) {
-        if (modeText == "offline") GoOnline();
+        if (modeText == "offline") {
+            GoOnline();
+            OfferFirmwareUpdate();
+        }
         modeText = "online";
         view.SetPanel(0, modeText);
         view.SetModeImage(2);

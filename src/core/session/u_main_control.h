@@ -45,6 +45,8 @@ public:
     virtual void RefreshDspWindows() {}
     virtual void RefreshEventLog() {}
     virtual void UpdateErrorButtons() {}
+    // Starts "Firmware-Update" once the current update has ended.
+    virtual void StartFirmwareUpdate() {}
 
     // Status bar panel i (0..6) and the mode image.
     virtual void SetPanel(int i, const std::string& text) = 0;
@@ -69,6 +71,8 @@ public:
 private:
     void GoOnline();
     void GoOffline();
+    // A unit in its boot loader: the question whether to update it now.
+    void OfferFirmwareUpdate();
     bool MainVersionKnown() const;
     int MainKnr() const;
 

@@ -88,6 +88,7 @@ public:
     void ShowClockWindow();
     // "Firmware-Update" of the file menu.
     void FirmwareMenu();
+    void StartFirmwareUpdate() override;
     // Shows a picture on 24 December (the date comes from the program clock).
     bool XmasShown() const;
 

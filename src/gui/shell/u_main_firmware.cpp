@@ -1,5 +1,6 @@
 // "Firmware-Update": the flow of the connected unit's generation, with the
 // main window's menu buttons resting while a PX710 is updated.
+#include <QTimer>
 #include <QToolButton>
 
 #include "session/u_device_session.h"
@@ -21,4 +22,9 @@ void Tmain_form::FirmwareMenu() {
     };
     update.Menu();
     RefreshSystemWindows();
+}
+
+void Tmain_form::StartFirmwareUpdate() {
+    // After the window update that asked: the flow is a conversation of its own.
+    QTimer::singleShot(0, this, &Tmain_form::FirmwareMenu);
 }
