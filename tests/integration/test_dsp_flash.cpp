@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "firmware/u_dsp_flash.h"
+#include "hex_text.h"
 #include "signal_sim.h"
 
 using nlohmann::json;
@@ -28,16 +29,6 @@ std::string MakeFirmware(const std::string& dir) {
     return file;
 }
 
-std::string RowHex(const std::vector<uint8_t>& items) {
-    std::string s;
-    char b[3];
-    for (uint8_t x : items) {
-        std::snprintf(b, sizeof b, "%02X", x);
-        s += b;
-    }
-    return s;
-}
-
 struct DspFlash : SignalSim {
     // Every row the file fills outside the boot loader is in the unit as its items.
     void ExpectImageIn(const json& dump, const Tflash_image& image) {
@@ -46,7 +37,7 @@ struct DspFlash : SignalSim {
         for (int row = DSP_FLASH_BOOT_ROWS; row < DSP_FLASH_ROWS; ++row) {
             if (!image.rowUsed[static_cast<size_t>(row)]) continue;
             ASSERT_TRUE(rows.contains(std::to_string(row))) << "row " << row;
-            ASSERT_EQ(rows[std::to_string(row)].get<std::string>(), RowHex(RowItems(image, row))) << "row " << row;
+            ASSERT_EQ(rows[std::to_string(row)].get<std::string>(), HexText(RowItems(image, row))) << "row " << row;
             ++checked;
         }
         EXPECT_EQ(checked, image.ProgramRows());

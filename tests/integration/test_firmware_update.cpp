@@ -49,22 +49,12 @@ Tpic_image Image(uint16_t seed) {
     return img;
 }
 
-std::string RowHex(const std::vector<uint8_t>& items) {
-    std::string s;
-    char b[3];
-    for (uint8_t x : items) {
-        std::snprintf(b, sizeof b, "%02X", x);
-        s += b;
-    }
-    return s;
-}
-
 void ExpectImageIn(const json& dsp, const Tpic_image& image) {
     const json& rows = dsp["flash"]["rows"];
     for (int row = PIC_BOOT_ROWS; row < PIC_PROGRAM_ROW_END; ++row) {
         if (!image.rowUsed[static_cast<size_t>(row)]) continue;
         ASSERT_TRUE(rows.contains(std::to_string(row))) << "row " << row;
-        ASSERT_EQ(rows[std::to_string(row)].get<std::string>(), RowHex(PicRowItems(image, row))) << "row " << row;
+        ASSERT_EQ(rows[std::to_string(row)].get<std::string>(), HexText(PicRowItems(image, row))) << "row " << row;
     }
 }
 
@@ -210,17 +200,10 @@ std::string Px710File(const std::string& dir, char a, char b) {
     std::ofstream(bin, std::ios::binary) << std::string(4096, '\x3C');
     if (std::system(("objcopy -I binary -O ihex --change-addresses 0x2000 '" + bin + "' '" + part + "'").c_str()) != 0)
         return {};
-    std::vector<uint8_t> rec = {0x20, 0x38, 0x20, 0x00};
-    for (int i = 0; i < 32; ++i) rec.push_back(i == 16 ? static_cast<uint8_t>(a) : i == 17 ? static_cast<uint8_t>(b) : 0x41);
-    uint8_t sum = 0;
-    for (uint8_t x : rec) sum = static_cast<uint8_t>(sum + x);
-    rec.push_back(static_cast<uint8_t>(-sum));
-    std::string line = ":";
-    char hex[3];
-    for (uint8_t x : rec) {
-        std::snprintf(hex, sizeof hex, "%02X", x);
-        line += hex;
-    }
+    std::vector<uint8_t> data(32, 0x41);
+    data[16] = static_cast<uint8_t>(a);
+    data[17] = static_cast<uint8_t>(b);
+    const std::string line = HexRecord(0, 0x3820, data);
     std::ifstream in(part);
     std::ofstream(file) << "[dsp]\r\n" << in.rdbuf() << "[main]\r\n" << line << "\r\n:00000001FF\r\n";
     return file;

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "firmware/u_pic_flash.h"
+#include "hex_text.h"
 #include "signal_sim.h"
 
 using nlohmann::json;
@@ -32,16 +33,6 @@ Tpic_image Image(uint16_t seed) {
     return img;
 }
 
-std::string RowHex(const std::vector<uint8_t>& items) {
-    std::string s;
-    char b[3];
-    for (uint8_t x : items) {
-        std::snprintf(b, sizeof b, "%02X", x);
-        s += b;
-    }
-    return s;
-}
-
 constexpr uint32_t LAST_PAGE = 0x55000;
 
 struct PlusFlash : SignalSim {
@@ -62,7 +53,7 @@ struct PlusFlash : SignalSim {
                 continue;
             }
             ASSERT_TRUE(rows.contains(key)) << "row " << row;
-            ASSERT_EQ(rows[key].get<std::string>(), RowHex(PicRowItems(image, row))) << "row " << row;
+            ASSERT_EQ(rows[key].get<std::string>(), HexText(PicRowItems(image, row))) << "row " << row;
         }
         EXPECT_FALSE(rows.contains("0")) << "the boot loader's rows are never programmed";
     }

@@ -7,6 +7,17 @@
 #include <string>
 #include <vector>
 
+// Bytes as upper-case hex digits, two per byte (as the simulator dumps flash rows).
+inline std::string HexText(const std::vector<uint8_t>& bytes) {
+    std::string s;
+    char hex[3];
+    for (uint8_t x : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X", x);
+        s += hex;
+    }
+    return s;
+}
+
 inline std::string HexRecord(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> b = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
                               static_cast<uint8_t>(address & 0xFF), type};

@@ -10,27 +10,11 @@
 
 #include "firmware/u_flash.h"
 #include "firmware/u_hex.h"
+#include "hex_text.h"
 #include "test_support.h"
 
 namespace {
-// A record line with its length byte and checksum.
-std::string Record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> b = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
-                              static_cast<uint8_t>(address & 0xFF), type};
-    b.insert(b.end(), data.begin(), data.end());
-    uint8_t sum = 0;
-    for (uint8_t x : b) sum = static_cast<uint8_t>(sum + x);
-    b.push_back(static_cast<uint8_t>(-sum));
-    std::string s = ":";
-    char hex[3];
-    for (uint8_t x : b) {
-        std::snprintf(hex, sizeof hex, "%02X", x);
-        s += hex;
-    }
-    return s;
-}
-
-std::string Linear(uint16_t upper) { return Record(HEX_LINEAR, 0, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)}); }
+std::string Linear(uint16_t upper) { return HexRecord(HEX_LINEAR, 0, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)}); }
 const std::string END = ":00000001FF";
 
 Tflash_image Load(const std::string& text) {
@@ -83,7 +67,7 @@ TEST(HexLines, EachLineIsCheckedBeforeItIsTaken) {
 }
 
 TEST(HexLines, ABadLineRefusesTheWholeFileNamingIt) {
-    const std::string good = Record(HEX_DATA, 0x2000, {1, 2});
+    const std::string good = HexRecord(HEX_DATA, 0x2000, {1, 2});
     Thex_file f = ReadHexText("[dsp]\n" + good + "\n" + good + "\n:02200000010FFF\n" + END + "\n");
     EXPECT_FALSE(f.ok);
     EXPECT_EQ(f.badLine, 4);
@@ -101,36 +85,36 @@ TEST(HexLines, ABadLineRefusesTheWholeFileNamingIt) {
 
 TEST(DspImage, SectionsAddressesAndTheLimit) {
     // Only the DSP section counts; without a mark, everything before [main]/[co].
-    Tflash_image img = Load("[main]\n" + Record(HEX_DATA, 0x2000, {1, 2}) + "\n" + END + "\n");
+    Tflash_image img = Load("[main]\n" + HexRecord(HEX_DATA, 0x2000, {1, 2}) + "\n" + END + "\n");
     EXPECT_FALSE(img.dspDataPresent);
     EXPECT_EQ(img.usedRows, 0);
-    img = Load(Record(HEX_DATA, 0x2000, {0x34, 0x12}) + "\n[co]\n" + Record(HEX_DATA, 0x3000, {1}) + "\n");
+    img = Load(HexRecord(HEX_DATA, 0x2000, {0x34, 0x12}) + "\n[co]\n" + HexRecord(HEX_DATA, 0x3000, {1}) + "\n");
     EXPECT_TRUE(img.dspDataPresent);
     EXPECT_EQ(img.words[0x1000], 0x1234);
     EXPECT_FALSE(img.used[0x1800]);
-    img = Load("[main]\n" + Record(HEX_DATA, 0x3000, {1}) + "\n[dsp]\n" + Record(HEX_DATA, 0x2000, {0x34, 0x12}) +
-               "\n[co]\n" + Record(HEX_DATA, 0x4000, {1}) + "\n");
+    img = Load("[main]\n" + HexRecord(HEX_DATA, 0x3000, {1}) + "\n[dsp]\n" + HexRecord(HEX_DATA, 0x2000, {0x34, 0x12}) +
+               "\n[co]\n" + HexRecord(HEX_DATA, 0x4000, {1}) + "\n");
     EXPECT_EQ(img.words[0x1000], 0x1234);
     EXPECT_EQ(img.usedRows, 1);
 
     // The last two bytes below the limit fill the last word; what lies past it is cut byte by byte.
-    img = Load(Linear(5) + "\n" + Record(HEX_DATA, 0x57FE, {0xCD, 0xAB, 0x11, 0x22}) + "\n" + Record(HEX_DATA, 0x5800, {7}) + "\n");
+    img = Load(Linear(5) + "\n" + HexRecord(HEX_DATA, 0x57FE, {0xCD, 0xAB, 0x11, 0x22}) + "\n" + HexRecord(HEX_DATA, 0x5800, {7}) + "\n");
     EXPECT_EQ(img.words[0x2ABFF], 0xABCD);
     EXPECT_TRUE(img.used[0x2ABFF]);
     EXPECT_EQ(img.cutBytes, 3);
     // An address record that looks negative is far past the limit, not below 0.
-    img = Load(Linear(0xFFFF) + "\n" + Record(HEX_DATA, 0x0000, {1, 2}) + "\n");
+    img = Load(Linear(0xFFFF) + "\n" + HexRecord(HEX_DATA, 0x0000, {1, 2}) + "\n");
     EXPECT_EQ(img.usedRows, 0);
     EXPECT_EQ(img.cutBytes, 2);
 
     // An odd start is a high byte; a later low byte of the same word keeps it.
-    img = Load(Record(HEX_DATA, 0x2001, {0xAB, 0x01}) + "\n" + Record(HEX_DATA, 0x2000, {0xCD}) + "\n");
+    img = Load(HexRecord(HEX_DATA, 0x2001, {0xAB, 0x01}) + "\n" + HexRecord(HEX_DATA, 0x2000, {0xCD}) + "\n");
     EXPECT_EQ(img.words[0x1000], 0xABCD);
     EXPECT_EQ(img.words[0x1001], 0x0001) << "a word the file touches starts from 0";
     EXPECT_EQ(img.highBytes, 1);
 
     // A segment address moves the data 16 bytes per unit.
-    img = Load(Record(HEX_SEGMENT, 0, {0x10, 0x00}) + "\n" + Record(HEX_DATA, 0x0002, {0xEF, 0xBE}) + "\n");
+    img = Load(HexRecord(HEX_SEGMENT, 0, {0x10, 0x00}) + "\n" + HexRecord(HEX_DATA, 0x0002, {0xEF, 0xBE}) + "\n");
     EXPECT_EQ(img.words[0x8001], 0xBEEF);
     EXPECT_EQ(img.usedRows, 1);
 }
@@ -138,8 +122,8 @@ TEST(DspImage, SectionsAddressesAndTheLimit) {
 TEST(DspImage, RowsSectorsItemsAndProgress) {
     // Boot loader words count as used but are never programmed; a partly
     // filled row goes whole, the missing words as 0xFFFF.
-    const Tflash_image img = Load(Record(HEX_DATA, 0x0000, {1, 2}) + "\n" + Record(HEX_DATA, 0x2000, {0x11, 0x22, 0x33, 0x44}) +
-                                  "\n" + Record(HEX_DATA, 0x2804, {0x55, 0x66}) + "\n");
+    const Tflash_image img = Load(HexRecord(HEX_DATA, 0x0000, {1, 2}) + "\n" + HexRecord(HEX_DATA, 0x2000, {0x11, 0x22, 0x33, 0x44}) +
+                                  "\n" + HexRecord(HEX_DATA, 0x2804, {0x55, 0x66}) + "\n");
     EXPECT_EQ(img.usedRows, 3);
     EXPECT_EQ(img.usedSectors, 3);
     EXPECT_EQ(img.ProgramRows(), 2);

@@ -5,22 +5,15 @@
 #include <cstdio>
 
 #include "firmware/u_hex_hardware.h"
+#include "hex_text.h"
 
 namespace {
 // The 32-byte record at 0x3820 with the two characters as data bytes 16 and 17.
 std::string CodeRecord(char a, char b) {
-    std::vector<uint8_t> bytes = {0x20, 0x38, 0x20, 0x00};
-    for (int i = 0; i < 32; ++i) bytes.push_back(i == 16 ? static_cast<uint8_t>(a) : i == 17 ? static_cast<uint8_t>(b) : 0x41);
-    uint8_t sum = 0;
-    for (uint8_t x : bytes) sum = static_cast<uint8_t>(sum + x);
-    bytes.push_back(static_cast<uint8_t>(-sum));
-    std::string s = ":";
-    char hex[3];
-    for (uint8_t x : bytes) {
-        std::snprintf(hex, sizeof hex, "%02X", x);
-        s += hex;
-    }
-    return s;
+    std::vector<uint8_t> data(32, 0x41);
+    data[16] = static_cast<uint8_t>(a);
+    data[17] = static_cast<uint8_t>(b);
+    return HexRecord(0, 0x3820, data);
 }
 }  // namespace
 
