@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "diag/u_events.h"
+#include "firmware/u_pic_flash.h"
+#include "plus/u_para_set.h"
 #include "dialog_helpers.h"
 #include "link/u_rs232.h"
 #include "qt_dialog.h"
@@ -43,9 +45,16 @@ public:
         name = target;
         return true;
     }
+    bool OpenFile(const TfileDialog& d, std::string& name) override {
+        opened = d;
+        if (openTarget.empty()) return false;
+        name = openTarget;
+        return true;
+    }
     bool Said(const std::string& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
     int answer = IDYES;
-    std::string target;
+    std::string target, openTarget;
+    TfileDialog opened;
     TfileDialog asked;
     std::vector<std::string> texts;
 };
@@ -186,4 +195,33 @@ TEST_F(DiagWindows, AUnitInItsBootLoaderIsOfferedTheUpdateOnce) {
     ASSERT_TRUE(WaitForWithEvents([&] { return port.Said(question); }, std::chrono::seconds(10)));
     QTest::qWait(1500);  // further rounds of the polling job
     EXPECT_EQ(std::count(port.texts.begin(), port.texts.end(), question), 1);
+}
+
+// "Firmware-Update" of the file menu for a PX710-PLUS: the file dialog of its
+// generation, both processors programmed, the result said, the unit online again.
+TEST_F(DiagWindows, FirmwareUpdateFromTheFileMenu) {
+    Tpic_image img;
+    for (int w = 4096; w < 4096 + 256; ++w) PicSetWord(img, w, static_cast<uint16_t>(w % 2 ? w & 0xFF : w));
+    for (int w = (PIC_PROGRAM_ROW_END - 1) * 128; w < PIC_PROGRAM_ROW_END * 128; ++w) PicSetWord(img, w, 0x0042);
+    Tpara_set set;
+    const std::vector<uint8_t> record = PicImageRecord(img);
+    ASSERT_TRUE(set.BeginRecord(PARA_REC_FIRMWARE, 0) && set.WriteData(record));
+    ASSERT_TRUE(set.BeginRecord(PARA_REC_FIRMWARE, 1) && set.WriteData(record));
+    port.openTarget = home.Home() + "/fw.px710p";
+    ASSERT_TRUE(set.SaveToFile(port.openTarget, false));
+    SimProcess sim({"--gen", "2"}, 5, home.Home());
+    ASSERT_TRUE(sim.Started());
+    Open(5);
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->Action("mnuItemFwUpdate")->isEnabled(); }));
+    form->Action("mnuItemFwUpdate")->trigger();
+    EXPECT_EQ(port.opened.filter, "PX710P-Dateien|*.px710p");
+    EXPECT_TRUE(port.Said("Firmware-Update wurde erfolgreich durchgeführt!"));
+    EXPECT_EQ(Setting().LastFirmwareFile, port.openTarget);
+    EXPECT_TRUE(WaitForWithEvents([&] { return form->Session()->Snapshot().dsp2Running; }, std::chrono::seconds(10)))
+        << "the polling job finds both applications again";
+    form->ClosingForced = true;
+    form->close();
+    form.reset();
+    const auto dump = sim.StopAndDump();
+    EXPECT_TRUE(dump["dsp2"]["flash"]["rows"].contains("32"));
 }
