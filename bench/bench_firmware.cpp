@@ -6,6 +6,10 @@
 // 2. Programming a full DSP image (every row outside the boot loader) into
 //    pxsim --gen 1 --baud 38400, elapsed against the wire time of every frame
 //    both ways at 3840 bytes per second. Target: within 5 %.
+// 3. The same for a full PX710-PLUS image pair (every programmable row of
+//    both processors, DSP 2 through DSP 1's tunnel) into pxsim --gen 2, the
+//    whole update flow; the processors' start-up waits (4 x 1 s after their
+//    restarts, as the units need) are counted apart from the wire time.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,6 +27,10 @@
 #include "firmware/u_dsp_flash.h"
 #include "firmware/u_flash.h"
 #include "firmware/u_hex.h"
+#include "firmware/u_pic_flash.h"
+#include "plus/u_para_set.h"
+#include "session/u_device_session.h"
+#include "session/u_firmware_update.h"
 
 extern char** environ;
 
@@ -133,21 +141,63 @@ bool FullImage(const std::string& dir, int runs) {
     return Report(title.c_str(), results, "switch, stop, restart, every sector erased, every row programmed, marker, restart");
 }
 
+bool FullPlusPair(const std::string& dir, int runs) {
+    Tpic_image img;
+    for (int w = PIC_BOOT_ROWS * PIC_ROW_WORDS; w < PIC_PROGRAM_ROW_END * PIC_ROW_WORDS; ++w)
+        PicSetWord(img, w, static_cast<uint16_t>(w % 2 ? (w * 3) & 0xFF : w * 5));
+    Tpara_set set;
+    const std::vector<uint8_t> record = PicImageRecord(img);
+    const std::string file = dir + "/full.px710p";
+    if (!set.BeginRecord(PARA_REC_FIRMWARE, 0) || !set.WriteData(record) || !set.BeginRecord(PARA_REC_FIRMWARE, 1) ||
+        !set.WriteData(record) || !set.SaveToFile(file, false))
+        return false;
+    TbenchUnit unit({"--gen", "2", "--baud", std::to_string(BAUD)});
+    if (!unit.Connect()) {
+        std::fprintf(stderr, "no simulated PX710-PLUS found\n");
+        return false;
+    }
+    unit.Disconnect();
+    // The update flow needs the session's device objects.
+    Tdevice_session session;
+    {
+        const auto flow = session.Begin("bench");
+        if (!session.FindUnit(flow, BENCH_COM).Found()) return false;
+    }
+    TpacedLink link;
+    session.Px().proto.SetLink(&link);
+    std::vector<Trun> results;
+    const double waits = 4.0;  // each processor after its restart into the boot loader, DSP 1 twice after its new application starts
+    for (int i = 0; i < runs; ++i)
+        results.push_back(Measure(link, [&] {
+            const auto flow = session.Begin("bench update");
+            Tfirmware_update update(session);
+            std::string text;
+            return update.UpdatePlus(file, text);
+        }));
+    session.Px().proto.SetLink(nullptr);
+    for (Trun& r : results) r.elapsed -= waits;
+    const std::string title = "PX710-PLUS: a full image pair programmed (" + std::to_string(img.ProgramRows()) + " rows each)";
+    return Report(title.c_str(), results,
+                  "the whole update flow; elapsed less the 4 s of start-up waits after the processors' restarts");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--load") == 0) return LoadOnly(argv[2]);
     const int runs = static_cast<int>(OptionValue(argc, argv, "--runs", 7));
     const int flashRuns = static_cast<int>(OptionValue(argc, argv, "--flash-runs", 1));
-    if (runs < 1 || flashRuns < 0) {
-        std::fprintf(stderr, "usage: bench_firmware [--runs N] [--flash-runs N (0: skip)]\n");
+    const int plusRuns = static_cast<int>(OptionValue(argc, argv, "--plus-runs", 1));
+    if (runs < 1 || flashRuns < 0 || plusRuns < 0) {
+        std::fprintf(stderr, "usage: bench_firmware [--runs N] [--flash-runs N] [--plus-runs N] (0: skip)\n");
         return 2;
     }
     const std::string dir = std::filesystem::temp_directory_path() / ("bench-firmware-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const bool load = LoadAgainstSrecCat(dir, runs);
     const bool flash = flashRuns == 0 || FullImage(dir, flashRuns);
+    const bool plus = plusRuns == 0 || FullPlusPair(dir, plusRuns);
     std::filesystem::remove_all(dir);
     std::fflush(stdout);
-    return load && flash ? 0 : 1;
+    return load && flash && plus ? 0 : 1;
 }

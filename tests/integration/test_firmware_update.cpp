@@ -13,6 +13,8 @@
 #include <fstream>
 #include <optional>
 
+#include "audio/u_audio_data.h"
+#include "audio/u_default_signals.h"
 #include "firmware/u_pic_flash.h"
 #include "hex_text.h"
 #include "link/u_rs232.h"
@@ -22,6 +24,7 @@
 #include "session/u_clock_watch.h"
 #include "session/u_device_session.h"
 #include "session/u_firmware_update.h"
+#include "session/u_seq_manager.h"
 #include "params/u_para_addresses.h"
 #include "shell/u_access.h"
 #include "shell/u_setting.h"
@@ -233,14 +236,18 @@ TEST_F(FirmwareUpdate, Px710AFileThatIsNoFirmwareOrDoesNotFitSendsNothing) {
     for (const char* key : {"bin:2", "bin:3", "bin:6", "bin:7", "ac:22", "ac:1"}) EXPECT_EQ(Received(dump, key), 0u) << key;
 }
 
-// The new firmware changed a setting (the controller update does it here):
-// the set-up saved before the update comes back, after the new versions.
+// The new firmware changed a setting and lost a signal (the controller update
+// does it here): the set-up saved before the update comes back, after the
+// new versions.
 TEST_F(FirmwareUpdate, Px710SavesProgramsUpdatesTheControllerAndWritesTheSetUpBack) {
     const uint8_t savedLevel = Access().Level;
     Access().Level = 3;
     struct Restore {
         uint8_t level;
-        ~Restore() { Access().Level = level; }
+        ~Restore() {
+            Access().Level = level;
+            AudioData().online = false;
+        }
     } restore{savedLevel};
     Start({"--gen", "1"});
     const std::string file = Px710File(home.Home(), '0', '0');
@@ -248,15 +255,25 @@ TEST_F(FirmwareUpdate, Px710SavesProgramsUpdatesTheControllerAndWritesTheSetUpBa
     LogCapture log;
     {
         const auto flow = session->Begin("update");
+        // A signal in the first slot of the unit that the update must not lose.
+        AudioData().online = true;
+        AudioData().plus = false;
+        ASSERT_TRUE(session->Seq().StoreDefaultSignal(DefaultSignals(false)[0]));
         Tfirmware_update u = Update();
         u.UpdateController = [&](const std::string& f) {
             updated = f;
             Tpx710& px = session->Px();
             Tpara_item* it = px.lic.para.Item(LIC_SUMMER_TIME.slot, LIC_SUMMER_TIME.item);
             it->value[0] = it->value[0] ? 0 : 1;
-            return px.TransmitControllerStatusItem(LIC_SUMMER_TIME.slot, LIC_SUMMER_TIME.item);
+            return px.TransmitControllerStatusItem(LIC_SUMMER_TIME.slot, LIC_SUMMER_TIME.item) &&
+                   session->Seq().DeleteSlot(0);
         };
-        ASSERT_TRUE(u.UpdateFirst(file));
+        const bool ok = u.UpdateFirst(file);
+        std::string lines;
+        for (const std::string& l : log.Lines())
+            if (l.find("rec_str") == std::string::npos && l.find("trans_str") == std::string::npos) lines += l + "\n";
+        ASSERT_TRUE(ok) << lines;
+        EXPECT_NE(lines.find("Tconfig_form.write: uploading signal 0"), std::string::npos) << lines;
     }
     EXPECT_EQ(updated, file);
     EXPECT_TRUE(dialog.Said("Neue Firmware erfordert Update des Parametersatzes."));
@@ -266,6 +283,8 @@ TEST_F(FirmwareUpdate, Px710SavesProgramsUpdatesTheControllerAndWritesTheSetUpBa
     EXPECT_EQ(Setting().LastFirmwareFile, file);
     const json dump = Stop();
     EXPECT_EQ(dump["params"]["lic"]["108/11"]["value"][0], 1) << "the saved setting is back";
+    const json& first = dump["dsp"]["signals"][0];
+    EXPECT_FALSE(first["wave"].empty()) << "the saved signal is back: " << first["name"];
     EXPECT_GE(Received(dump, "text:verm"), 2u) << "the new version was read before the write-back";
     EXPECT_TRUE(dump["dsp"]["flash"]["rows"].contains("32")) << "the DSP image was programmed";
 }
