@@ -1,11 +1,13 @@
 #pragma once
-// Intel HEX text written by the tests themselves: records of 16 bytes with
-// their checksums, an extended linear address record where the upper 16
-// bits change, and the end record.
+// Intel HEX text for the tests: the program's own HEX writer (records with
+// their checksums, an extended linear address record where the upper 16 bits
+// change), the end record, and controller images with a version text.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "firmware/u_hex_write.h"
 
 // Bytes as upper-case hex digits, two per byte (as the simulator dumps flash rows).
 inline std::string HexText(const std::vector<uint8_t>& bytes) {
@@ -19,36 +21,12 @@ inline std::string HexText(const std::vector<uint8_t>& bytes) {
 }
 
 inline std::string HexRecord(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> b = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
-                              static_cast<uint8_t>(address & 0xFF), type};
-    b.insert(b.end(), data.begin(), data.end());
-    uint8_t sum = 0;
-    for (uint8_t x : b) sum = static_cast<uint8_t>(sum + x);
-    b.push_back(static_cast<uint8_t>(-sum));
-    std::string s = ":";
-    char hex[3];
-    for (uint8_t x : b) {
-        std::snprintf(hex, sizeof hex, "%02X", x);
-        s += hex;
-    }
-    return s;
+    return HexRecordLine(type, address, data);
 }
 
 // bytes from address on, as record lines ending in CR LF, without the end record.
 inline std::string HexLines(uint32_t address, const std::vector<uint8_t>& bytes, size_t perRecord = 16) {
-    std::string out;
-    uint32_t upper = 0;
-    for (size_t i = 0; i < bytes.size(); i += perRecord) {
-        const uint32_t at = address + static_cast<uint32_t>(i);
-        if (at >> 16 != upper) {
-            upper = at >> 16;
-            out += HexRecord(4, 0, {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)}) + "\r\n";
-        }
-        const size_t n = std::min(perRecord, bytes.size() - i);
-        out += HexRecord(0, static_cast<uint16_t>(at), std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(i),
-                                                                           bytes.begin() + static_cast<std::ptrdiff_t>(i + n))) + "\r\n";
-    }
-    return out;
+    return HexImageLines(address, bytes, perRecord);
 }
 
 inline const std::string HEX_END_LINE = ":00000001FF\r\n";
