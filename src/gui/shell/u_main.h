@@ -66,6 +66,19 @@ public:
     // Tones of the first-generation editor (u_main_tones.cpp).
     void MarkTonesNotLoaded() override;
     void LoadTonesIfNotLoaded() override;
+    // "&Geräte-Parameter" (u_main_params.cpp): the window of the unit's
+    // generation; true when that is the PX710-PLUS.
+    void OpenParameters(bool online) override;
+    bool ParamsArePlus() const;
+
+    // --- The PX710 parameter window (u_main_params_px710.cpp)
+    void OpenPx710Params(bool online);
+
+    // --- The PX710-PLUS configuration window (u_main_params_plus.cpp)
+    void OpenPlusConfig(bool online);
+
+    // --- The audio windows (u_main_audio.cpp, u_main_tones.cpp)
+    void OpenAudio(bool online) override;
 
     // For tests and the demo.
     Tdevice_session* Session() const { return session.get(); }
