@@ -385,11 +385,13 @@ void Tpara_form3::SetRight(int ctl, bool installer, bool on) {
 void Tpara_form3::SetAllRights(bool on) {
     const bool was = directWrite;
     directWrite = false;
+    // A box already showing the state is left alone: unticking an unticked
+    // M box would hand the clerk's rights back.
     if (Level() == 3)
         for (int i = 0; i < static_cast<int>(ctls.size()); ++i)
-            if (RightEnabled(i, false)) SetRight(i, false, on);
+            if (RightEnabled(i, false) && Ctl(i).s != on) SetRight(i, false, on);
     for (int i = 0; i < static_cast<int>(ctls.size()); ++i)
-        if (RightEnabled(i, true)) SetRight(i, true, on);
+        if (RightEnabled(i, true) && Ctl(i).m != on) SetRight(i, true, on);
     directWrite = was;
     if (was && online) WriteChangedParameters(false);
 }
