@@ -73,6 +73,10 @@ public:
 
     // --- The PX710 parameter window (u_main_params_px710.cpp)
     void OpenPx710Params(bool online);
+    bool ParamsVisible() const override;
+    void CloseParams() override;
+    void ResetParams() override;
+    class TfrmParameters* ParamsForm() const { return paramsForm; }
 
     // --- The PX710-PLUS configuration window (u_main_params_plus.cpp)
     void OpenPlusConfig(bool online);
@@ -166,4 +170,7 @@ private:
         QPoint offset;
     };
     std::vector<Tattached> attached;
+
+    // The PX710 parameter window (u_main_params_px710.cpp)
+    TfrmParameters* paramsForm = nullptr;
 };
