@@ -11,6 +11,7 @@
 #include "session/u_config_transfer.h"
 #include "session/u_offline_mode.h"
 #include "session/u_seq_manager.h"
+#include "session/u_tone_editor.h"
 #include "shell/u_logger.h"
 #include "shell/u_login.h"
 #include "shell/u_setting.h"
@@ -46,6 +47,9 @@ Tdevice_session::Tdevice_session()
     RefreshClock = [c = clock.get()] { c->RefreshClock(); };
     ResetClockReading = [c = clock.get()] { c->ResetClockReading(); };
     px->proto.RtcPresent = [c = clock.get()] { return c->HasClock(); };
+    // First-generation tones are synthesized over the editor's time slots (0
+    // while they are not loaded after a change between online and offline).
+    seq->ToneSlotCount = [] { return Gen1ToneSlots(); };
     // A first-generation configuration file becomes a parameter set on a copy
     // of the image as it is now: what the file does not set keeps its value.
     plus->convertPxg = [p = plus.get()](const std::string& pxg, const std::string& px710p) {

@@ -31,6 +31,9 @@ public:
 
     // A unit answers.
     bool Connected() const;
+    // The second generation's working buffer (the tone editor's and the
+    // wave import's).
+    Twave_plus& Work() { return work; }
     // The generation of the slots: the unit's when one answers, else the offline setting.
     void RefreshGeneration();
     // Opening: online clears the samples-loaded flags (with a unit, the

@@ -112,6 +112,13 @@ bool Tseq_manager::StoreSlot(int index, const Tstore_request& r, std::string* er
 bool Tseq_manager::StoreDefaultSignal(const Tdefault_signal& entry, std::string* error) {
     Tstore_request r;
     r.file = Setting().SoundFolder + entry.file;
+    // A button whose file is missing changes nothing, not even after the question.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(r.file, ec)) {
+        ShowMessageBox(tr("Die Datei des Standard-Tons fehlt:") + "\n" + r.file, tr("Fehler"), MB_OK | MB_ICONERROR);
+        if (error) *error = r.file + ": no such file";
+        return false;
+    }
     // A ".sig" entry brings its own pause and gain; a wave gets the entry's pause at 0 dB.
     if (IsWaveEntry(entry)) {
         r.gain = GAIN_ZERO;
@@ -135,7 +142,8 @@ bool Tseq_manager::UploadPlus(const Taudio_data& incoming) {
     audio.slot = incoming.slot;
     for (int i = 0; ok && i < SIGNAL_SLOTS; ++i) {
         const Tsignal& s = audio.slot[static_cast<size_t>(i)];
-        if (s.Present()) ok = plus.StoreSignalFromList(work, i + 1, s);
+        // A unit lost on the way fails the upload; its slots are not skipped.
+        if (s.Present()) ok = Connected() && plus.StoreSignalFromList(work, i + 1, s);
     }
     return ok;
 }
@@ -160,6 +168,7 @@ bool Tseq_manager::UploadAll(const std::string& file, std::string* error) {
     std::string why;
     if (!LoadSeqFile(incoming, file, &why)) {
         if (error) *error = why.empty() ? file + ": no such file" : why;
+        ShowMessageBox(tr("Die Datei konnte nicht gelesen werden:") + "\n" + file, tr("Fehler"), MB_OK | MB_ICONERROR);
         return false;
     }
     // The slot is the signal type, whatever number the file gives it.
@@ -214,6 +223,8 @@ bool Tseq_manager::DownloadAll(const std::string& file, std::string* error) {
     std::string why;
     if (!SaveSeqFile(audio, file, SlotCount(), &why)) {
         if (error) *error = why.empty() ? "a tone signal yields no samples" : why;
+        ShowMessageBox(tr("Die Datei konnte nicht gespeichert werden:") + "\n" + file, tr("Fehler"),
+                       MB_OK | MB_ICONERROR);
         return false;
     }
     if (audio.online && Connected()) Notice("Download beendet");

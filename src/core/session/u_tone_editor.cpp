@@ -125,9 +125,19 @@ bool Ttone_editor::SetCell(int column, int voice, const std::string& value, cons
     return true;
 }
 
-void Ttone_editor::NormalisePause() {
-    if (pause.empty() || ParseTonePause(pause, -1) == 0) pause = "1";
+std::string NormalisedPause(const std::string& text) {
+    return text.empty() || ParseTonePause(text, -1) == 0 ? "1" : text;
 }
+
+bool ShortPauseOK(int type, const std::string& pause, const std::string& caption) {
+    if (type != SIG_FS && type != SIG_OS) return true;
+    if (ParseTonePause(pause, 0) > 99) return true;
+    const std::string q =
+        tr("Pause sollte für korrekte Lautstärken-Regelung mindestens 100ms lang sein, trotzdem fortfahren?");
+    return ShowMessageBox(q, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void Ttone_editor::NormalisePause() { pause = NormalisedPause(pause); }
 
 bool Ttone_editor::Build(Tsequence& out) const {
     Tsequence s;
@@ -174,11 +184,9 @@ bool Ttone_editor::Preview(std::vector<int16_t>& out) {
 }
 
 bool Ttone_editor::PauseOK() const {
-    if (type != SIG_FS && type != SIG_OS) return true;
+    // A pause that is not a number counts as 100 ms here.
     if (ParseTonePause(pause, 100) > 99) return true;
-    const std::string q =
-        tr("Pause sollte für korrekte Lautstärken-Regelung mindestens 100ms lang sein, trotzdem fortfahren?");
-    return ShowMessageBox(q, plus ? tr("Frage") : tr("Hinweis"), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return ShortPauseOK(type, pause, plus ? tr("Frage") : tr("Hinweis"));
 }
 
 bool Ttone_editor::CommitGen1(Taudio_data& audio, const Ttone_device& device, bool* transmitted) {

@@ -37,6 +37,12 @@ int ParseTonePause(const std::string& text, int fallback);
 // when its version text has 8 characters, exactly two '.' and a third field
 // of at least 4, else 40.
 int SigFileSlots(const std::string& version);
+// A pause field after OK: an empty text and "0" become "1".
+std::string NormalisedPause(const std::string& text);
+// Freigabe (type 0) and Orientierung (type 2) with a pause of 99 ms or less
+// (a text that is not a number counts as 0) ask whether to go on, with the
+// given caption; true when the pause is long enough or the answer was yes.
+bool ShortPauseOK(int type, const std::string& pause, const std::string& caption);
 
 // What a commit needs from the unit; unset members count as failures.
 struct Ttone_device {
