@@ -57,11 +57,13 @@ void Usage(std::ostream& out) {
            "              or set (needs a login)\n"
            "  info        the rows of the system-information window, for either generation\n"
            "              (with --offline: the offline versions)\n"
-           "  firmware    --check FILE.hex: every record of a PX710 firmware file, the DSP image it\n"
-           "              makes and the hardware code, without a unit\n"
+           "  firmware    FILE.hex|FILE.px710p: update the connected unit's firmware (asks first;\n"
+           "              the parameters and signals are kept and written back)\n"
+           "              --check FILE.hex|FILE.px710p: every record of a firmware file, the images\n"
+           "              it makes and the hardware code, without a unit\n"
            "Writing to a unit needs a login: the password from PTCONSOLE_PASSWORD or asked on the\n"
            "terminal, never an argument. Exit codes: 0 success, 1 failed operation, 2 bad usage.\n"
-           "Every command with examples: docs/cli.md\n";
+           "Every command with examples: man ptconsole-cli.\n";
 }
 
 // Options of the program itself; after the command they are a mistake of order.

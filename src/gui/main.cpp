@@ -1,5 +1,6 @@
 // Program entry: options, single instance, settings, language, login, main window.
 #include <QApplication>
+#include <QIcon>
 #include <QMainWindow>
 #include <QSocketNotifier>
 #include <cstdio>
@@ -123,6 +124,9 @@ int main(int argc, char** argv) {
     // Qt's own texts (standard buttons, file dialogs) in the language the program speaks.
     LoadQtTranslations(EffectiveLanguage(Setting().Language, catalogues));
     QApplication::setApplicationName("ptConsole");
+    // The installed desktop entry and icon (the window manager's task bar).
+    QGuiApplication::setDesktopFileName("com.brivoran.ptconsole");
+    QApplication::setWindowIcon(QIcon::fromTheme("com.brivoran.ptconsole"));
 
     TqtDialog port;
     {

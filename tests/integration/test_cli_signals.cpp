@@ -184,7 +184,7 @@ TEST_F(CliSignals, EveryFailureNamesItsReason) {
     EXPECT_EQ(help.code, 0);
     for (const char* word : {"ports", "identify", "passwd", "params", "signals", "list", "download", "upload", "store",
                              "default", "play", "--seq", "--loop", "--seconds", "--port", "--offline", "--yes", "--no",
-                             "0 names the Bluetooth link", "come before the command", "docs/cli.md"})
+                             "0 names the Bluetooth link", "come before the command", "man ptconsole-cli"})
         EXPECT_TRUE(Contains(help.out, word)) << word;
 }
 
