@@ -3,6 +3,7 @@
 // and "Direkt-Schreiben", with the bytes found in the unit afterwards; and
 // opened offline.
 #include <QCheckBox>
+#include <QImage>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "dialog_helpers.h"
@@ -195,6 +198,42 @@ TEST_F(ParamsWindow, OfflineShowsTheAssumedFirmware) {
     w->close();
     EXPECT_FALSE(form->ParamsVisible());
     EXPECT_TRUE(form->Action("sub_menu_para")->isEnabled()) << "closing gives the menu back";
+}
+
+TEST_F(ParamsWindow, ExportSavesEveryTabWithoutOverwriting) {
+    Access().Level = 3;
+    Open(77);
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->Action("sub_menu_para_offline")->isEnabled() || form->ParamsVisible(); }));
+    if (!form->ParamsVisible()) form->Action("sub_menu_para_offline")->trigger();
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->ParamsVisible(); }));
+    TfrmParameters* w = Window();
+    const std::string folder = home.Home() + "/shots";
+    std::filesystem::create_directories(folder);
+    w->ChooseFolder = [&](std::string& f) {
+        f = folder;
+        return true;
+    };
+    w->Tabs()->setCurrentIndex(2);
+    const QSize size = w->size();
+    ClickButton(w, "btnExport");
+    ClickButton(w, "btnExport");
+    EXPECT_EQ(w->Tabs()->currentIndex(), 2);
+    EXPECT_EQ(w->size(), size);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    int tabs = 0;
+    for (const std::string& n : names) {
+        tabs += n.find("_parameter_") != std::string::npos;
+        EXPECT_TRUE(n.size() > 4 && n.substr(n.size() - 4) == ".png") << n;
+        QImage img(QString::fromStdString(folder + "/" + n));
+        EXPECT_FALSE(img.isNull()) << n;
+    }
+    EXPECT_EQ(tabs, 8) << "two exports of four tabs each, none overwritten";
+    EXPECT_EQ(Setting().ExportFolder, folder + "/");
+    int said = 0;
+    for (const auto& m : port.messages) said += m.text == "Screenshots exportiert" && m.caption == "Hinweis";
+    EXPECT_EQ(said, 2);
 }
 
 }  // namespace

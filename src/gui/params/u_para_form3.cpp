@@ -2,8 +2,10 @@
 // one binding per row, the buttons and the live state.
 #include "u_para_form3.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,11 +18,15 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cctype>
 #include <map>
 
 #include "qt_text.h"
 #include "session/u_device_session.h"
+#include "shell/u_clock.h"
+#include "shell/u_dialog.h"
+#include "shell/u_export_name.h"
 #include "shell/u_logger.h"
 #include "shell/u_setting.h"
 
@@ -87,13 +93,20 @@ void TfrmParameters::Build() {
     btnAllSet = button("btnAllSet", T("alle setzen"));
     btnAllClear = button("btnAllClear", T("alle löschen"));
     btnExport = button("btnExport", T("Export"));
-    btnExport->setEnabled(false);
     buttons->addStretch();
     connect(btnRead, &QPushButton::clicked, this, &TfrmParameters::ReadClicked);
     connect(btnWrite, &QPushButton::clicked, this, &TfrmParameters::WriteClicked);
     connect(btnRights, &QPushButton::clicked, this, &TfrmParameters::RightsClicked);
     connect(btnAllSet, &QPushButton::clicked, this, [this] { AllRightsClicked(true); });
     connect(btnAllClear, &QPushButton::clicked, this, [this] { AllRightsClicked(false); });
+    connect(btnExport, &QPushButton::clicked, this, &TfrmParameters::ExportClicked);
+    ChooseFolder = [this](std::string& folder) {
+        const QString chosen =
+            QFileDialog::getExistingDirectory(this, T("Verzeichnis zum Screenshot-Export auswählen"), Q(folder));
+        if (chosen.isEmpty()) return false;
+        folder = chosen.toStdString();
+        return true;
+    };
 
     tabs = new QTabWidget(this);
     tabs->setObjectName("tabs");
@@ -410,6 +423,48 @@ QComboBox* TfrmParameters::Combo(const std::string& name) const {
 
 QCheckBox* TfrmParameters::RightBox(const std::string& name, bool installer) const {
     return findChild<QCheckBox*>(QString::fromStdString(name) + (installer ? "_XS_M" : "_XS_S"));
+}
+
+void TfrmParameters::ExportClicked() {
+    std::string folder = Setting().ExportFolder;
+    if (!ChooseFolder || !ChooseFolder(folder) || folder.empty()) return;
+    if (folder.back() != '/') folder += '/';
+    Setting().ExportFolder = folder;
+    Setting().Save();
+    const std::string prefix = folder + ExportPrefix(folder, Clock().WallNow());
+    std::vector<std::string> failed;
+    auto save = [&failed](QWidget* w, const std::string& path) {
+        if (!w->grab().save(Q(path), "PNG")) failed.push_back(path);
+    };
+    // Each tab whole: the window grows for the moment to the size of its panel.
+    const QSize was = size();
+    const int previous = tabs->currentIndex();
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        auto* scroll = static_cast<QScrollArea*>(stacks[static_cast<size_t>(i)]->currentWidget());
+        const QSize panel = scroll->widget()->sizeHint();
+        resize(std::max(was.width(), panel.width() + 80), std::max(was.height(), panel.height() + 100));
+        QApplication::processEvents();
+        save(this, prefix + "_parameter_" + std::to_string(i) + ".png");
+    }
+    tabs->setCurrentIndex(previous);
+    resize(was);
+    if (ExtraShots) {
+        for (const auto& [name, w] : ExtraShots()) {
+            if (!w) continue;
+            const bool hidden = !w->isVisible();
+            if (hidden) w->show();
+            save(w, prefix + "_" + name + ".png");
+            if (hidden) w->hide();
+        }
+    }
+    Log("TfrmParameters.ExportClicked: screenshots to " + prefix);
+    if (failed.empty()) {
+        ShowMessageBox(::tr("Screenshots exportiert"), ::tr("Hinweis"), MB_OK | MB_ICONINFORMATION);
+    } else {
+        ShowMessageBox(::tr("Screenshots konnten nicht gespeichert werden:") + "\r" + failed.front(), ::tr("Fehler"),
+                       MB_OK | MB_ICONERROR);
+    }
 }
 
 void TfrmParameters::closeEvent(QCloseEvent* e) {

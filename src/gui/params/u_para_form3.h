@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "params/u_para_form3_model.h"
@@ -45,6 +46,11 @@ public:
 
     // Called when the window closes (the main window enables its menu again).
     std::function<void()> OnClosed;
+    // "Export": the folder question (true with a folder chosen) and the
+    // other windows whose pictures go with the tabs (name, window).
+    std::function<bool(std::string& folder)> ChooseFolder;
+    std::function<std::vector<std::pair<std::string, QWidget*>>()> ExtraShots;
+    void ExportClicked();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

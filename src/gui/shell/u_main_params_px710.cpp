@@ -8,7 +8,9 @@
 #include "shell/u_main_rules.h"
 #include "shell/u_setting.h"
 #include "u_main.h"
+#include "u_errors.h"
 #include "u_para_form3.h"
+#include "u_system_info_form.h"
 
 void Tmain_form::OpenPx710Params(bool online) {
     Log(std::string("Tmain_form.OpenParameters: PX710 window ") + (online ? "online" : "offline"));
@@ -30,6 +32,13 @@ void Tmain_form::OpenPx710Params(bool online) {
         paramsForm = new TfrmParameters(this, *session);
         paramsForm->OnClosed = [this] {
             if (control) control->UpdateMenus();
+        };
+        paramsForm->ExtraShots = [this] {
+            std::vector<std::pair<std::string, QWidget*>> shots;
+            if (!SystemForm()) ShowSystemWindow(false), CloseSystemWindow(false);
+            if (SystemForm()) shots.push_back({"sysinfo", static_cast<QWidget*>(SystemForm())});
+            if (Errors()) shots.push_back({"errorLog", static_cast<QWidget*>(Errors())});
+            return shots;
         };
         paramsForm->resize(Setting().ParasWidth, Setting().ParasHeight);
         paramsForm->move(x() + Setting().ParasLeft, y() + Setting().ParasTop);
