@@ -28,6 +28,7 @@ class Tsystem_info_form;
 class Tsystem_plus_info_form;
 class Twindow_clock;
 class Twindow_event;
+class Tdsp_seq_form;
 
 class Tmain_form : public QMainWindow, public Tmain_view, public Tconfig_windows {
     Q_OBJECT
@@ -83,6 +84,9 @@ public:
 
     // --- The audio windows (u_main_audio.cpp, u_main_tones.cpp)
     void OpenAudio(bool online) override;
+    bool AudioVisible() const override;
+    void CloseAudio() override;
+    Tdsp_seq_form* AudioForm() const { return audioForm; }
 
     // For tests and the demo.
     Tdevice_session* Session() const { return session.get(); }
@@ -170,6 +174,9 @@ private:
         QPoint offset;
     };
     std::vector<Tattached> attached;
+
+    // The audio sequence window (u_main_audio.cpp)
+    Tdsp_seq_form* audioForm = nullptr;
 
     // The PX710 parameter window (u_main_params_px710.cpp)
     TfrmParameters* paramsForm = nullptr;

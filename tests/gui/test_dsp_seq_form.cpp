@@ -1,0 +1,260 @@
+// The audio sequence window against the simulated unit of both
+// generations: what opening shows, a default signal stored from its button,
+// all signals downloaded into a ".seq" file and uploaded again, the
+// properties dialog, and playing on the dummy audio driver.
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+
+#include "audio/u_dsp_seq_form.h"
+#include "audio/u_local_audio.h"
+#include "dialog_helpers.h"
+#include "link/u_rs232.h"
+#include "qt_dialog.h"
+#include "sim_fixture.h"
+#include "shell/u_setting.h"
+#include "u_main.h"
+#include "u_wave_view.h"
+
+namespace {
+
+// The Qt port with recorded messages and scripted file names.
+class SeqPort : public TqtDialog {
+public:
+    int MessageBox(const std::string& text, const std::string&, int flags) override {
+        texts.push_back(text);
+        if ((flags & 0x0F) != MB_YESNO) return IDOK;
+        if (answers.empty()) return IDYES;
+        const int a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
+    bool OpenFile(const TfileDialog&, std::string& name) override { return Pick(name); }
+    bool SaveFile(const TfileDialog&, std::string& name) override { return Pick(name); }
+    bool Said(const std::string& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+
+    std::vector<std::string> texts;
+    std::vector<int> answers;
+    std::string file;
+
+private:
+    bool Pick(std::string& name) {
+        name = file;
+        return !file.empty();
+    }
+};
+
+struct DspSeqForm : ::testing::Test {
+    TempHome home;
+    SeqPort port;
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<Tmain_form> form;
+
+    void Start(int gen) {
+        sim = std::make_unique<SimProcess>(std::vector<std::string>{"--gen", std::to_string(gen)}, 5, home.Home());
+        ASSERT_TRUE(sim->Started());
+        Setting().ComPort = 5;
+        form = std::make_unique<Tmain_form>(port);
+        form->show();
+        ASSERT_TRUE(WaitForWithEvents([&] { return form->Panel(0)->text() == "online"; }));
+        ASSERT_TRUE(WaitForWithEvents([&] { return gen == 1 || form->Plus()->Online(); }));
+    }
+    nlohmann::json Stop() {
+        form->ClosingForced = true;
+        form->close();
+        form.reset();
+        Rs232().Close();
+        return sim->StopAndDump();
+    }
+    void TearDown() override {
+        if (form) Stop();
+    }
+    Tdsp_seq_form* Open(bool online) {
+        form->OpenAudio(online);
+        Tdsp_seq_form* f = form->AudioForm();
+        EXPECT_TRUE(f && f->isVisible());
+        return f;
+    }
+    static QString Cell(Tdsp_seq_form* f, int row, int column) {
+        return Child<QTableWidget>(f, "seq_grid")->item(row, column)->text();
+    }
+    static void Trigger(Tdsp_seq_form* f, const char* action) {
+        QAction* a = f->findChild<QAction*>(action);
+        ASSERT_NE(a, nullptr) << action;
+        ASSERT_TRUE(a->isEnabled()) << action;
+        a->trigger();
+        QApplication::processEvents();
+    }
+    // The simulator's signals by type 1..5 (first generation: slot + 1).
+    static std::map<int, nlohmann::json> Signals(const nlohmann::json& dump, int gen) {
+        std::map<int, nlohmann::json> out;
+        if (gen == 1) {
+            for (size_t i = 0; i < dump["dsp"]["signals"].size(); ++i)
+                if (dump["dsp"]["signals"][i]["present"] == 1) out[static_cast<int>(i) + 1] = dump["dsp"]["signals"][i];
+        } else {
+            for (const nlohmann::json& s : dump["dsp1"]["signals"]) out[s["type"].get<int>()] = s;
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(DspSeqForm, OpeningShowsTheGenerationsButtons) {
+    for (int gen : {1, 2}) {
+        SCOPED_TRACE("generation " + std::to_string(gen));
+        Start(gen);
+        for (bool online : {true, false}) {
+            Tdsp_seq_form* f = Open(online);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->windowTitle(), online ? "Audio-Sequenzen (Online)" : "Audio-Sequenzen (Offline)");
+            EXPECT_EQ(Cell(f, 0, 3), "Pausenzeit/ms");
+            EXPECT_EQ(Cell(f, 4, 0), "Sondersignal");
+            auto* fs1 = Child<QPushButton>(f, "btnDefaultFS1");
+            auto* fs3 = Child<QPushButton>(f, "btnDefaultFS3");
+            auto* os4 = Child<QPushButton>(f, "btnDefaultOS4");
+            EXPECT_EQ(fs1->text(), gen == 1 ? "1" : "1a");
+            EXPECT_EQ(fs3->isVisible(), gen == 2);
+            EXPECT_EQ(os4->isVisible(), gen == 2);
+            EXPECT_EQ(fs1->toolTip().isEmpty(), gen == 1);
+            // A unit answers: the default buttons can be used, online or offline.
+            EXPECT_TRUE(fs1->isEnabled());
+            // The main window's menu waits until the window closes.
+            EXPECT_FALSE(form->Action("sub_menu_audio")->isEnabled());
+            f->close();
+            EXPECT_TRUE(form->Action("sub_menu_audio")->isEnabled());
+        }
+        Stop();
+    }
+}
+
+// A default signal from its button onto the unit, the signals downloaded
+// into a ".seq" file, deleted, and uploaded from the file again.
+TEST_F(DspSeqForm, DefaultSignalThenSeqFileRoundTrip) {
+    for (int gen : {1, 2}) {
+        SCOPED_TRACE("generation " + std::to_string(gen));
+        Start(gen);
+        Tdsp_seq_form* f = Open(true);
+        ASSERT_NE(f, nullptr);
+        // The first generation's unit keeps 19 characters of a name.
+        const QString name = gen == 1 ? "Metall_bearbeitet.w" : "2_Metall.wav";
+        ClickButton(f, "btnDefaultOS2");
+        ASSERT_TRUE(WaitForWithEvents([&] { return Cell(f, 3, 1) != "-"; }));
+        EXPECT_EQ(f->SelectedRow(), 3);
+        EXPECT_EQ(Cell(f, 3, 1), name);
+        EXPECT_EQ(Cell(f, 3, 3), gen == 1 ? "770" : "844");
+        EXPECT_EQ(Cell(f, 3, 4), "0 dB");
+        if (gen == 2) {
+            EXPECT_TRUE(port.Said("Signal wurde erfolgreich übertragen"));
+        }
+
+        // Download into a file.
+        port.file = home.Home() + "/alle.seq";
+        Trigger(f, "seq_save_menu");
+        EXPECT_TRUE(port.Said("Download beendet"));
+        ASSERT_TRUE(std::filesystem::exists(port.file));
+
+        // Delete the signal on the unit (Delete key), then upload the file.
+        f->SelectRow(3);
+        QTest::keyClick(Child<QTableWidget>(f, "seq_grid"), Qt::Key_Delete);
+        EXPECT_TRUE(port.Said("Signal vom Typ Orientierung wirklich löschen?"));
+        EXPECT_EQ(Cell(f, 3, 1), "-");
+        Trigger(f, "seq_load_menu");
+        EXPECT_TRUE(port.Said("Upload beendet"));
+        EXPECT_EQ(Cell(f, 3, 1), name);
+        const nlohmann::json dump = Stop();
+        const auto s = Signals(dump, gen);
+        ASSERT_EQ(s.count(3), 1u) << dump.dump().substr(0, 400);
+        EXPECT_EQ(s.at(3)["name"], name.toStdString());
+    }
+}
+
+TEST_F(DspSeqForm, DefaultButtonWithoutItsFileChangesNothing) {
+    Start(1);
+    Tdsp_seq_form* f = Open(true);
+    ASSERT_NE(f, nullptr);
+    // A sound folder without the delivered files.
+    Setting().SoundFolder = home.Home() + "/no-sound/";
+    ClickButton(f, "btnDefaultFS1");
+    EXPECT_TRUE(std::any_of(port.texts.begin(), port.texts.end(),
+                            [](const std::string& t) { return t.rfind("Die Datei des Standard-Tons fehlt:", 0) == 0; }));
+    EXPECT_FALSE(port.Said("Die bestehende Sequenz wird gelöscht! Fortsetzen?"));
+    EXPECT_EQ(Cell(f, 1, 1), "-");
+    EXPECT_TRUE(Signals(Stop(), 1).empty());
+}
+
+// Offline, the buttons fill the slot only; the unit keeps what it has.
+TEST_F(DspSeqForm, OfflineDefaultSignalStaysOffTheUnit) {
+    Start(2);
+    Tdsp_seq_form* f = Open(false);
+    ASSERT_NE(f, nullptr);
+    ClickButton(f, "btnDefaultFS2");
+    EXPECT_EQ(Cell(f, 1, 1), "1b_880Hz+OW-1Hz.wav");
+    EXPECT_FALSE(port.Said("Signal wurde erfolgreich übertragen"));
+    EXPECT_TRUE(Signals(Stop(), 2).empty());
+}
+
+TEST_F(DspSeqForm, PropertiesChangeTheStoredSignal) {
+    Start(1);
+    Tdsp_seq_form* f = Open(true);
+    ASSERT_NE(f, nullptr);
+    ClickButton(f, "btnDefaultFS1");
+    ASSERT_NE(Cell(f, 1, 1), "-");
+    // Pause 50 for Freigabe: the question answered no keeps the dialog open,
+    // then yes closes it.
+    port.answers = {IDNO, IDYES};
+    WhenShown([&] {
+        ClosesOnExit closes;
+        QWidget* q = QApplication::activeModalWidget();
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->windowTitle(), "Sequenz-Eigenschaften");
+        Child<QLineEdit>(q, "name_edit")->setText("Kurz");
+        auto* pause = Child<QLineEdit>(q, "pause_edit");
+        pause->clear();
+        QTest::keyClicks(pause, "5x0");  // the letter is refused
+        EXPECT_EQ(pause->text(), "50");
+        ClickButton(q, "ok_button");
+        EXPECT_TRUE(q->isVisible());
+        ClickButton(q, "ok_button");
+    });
+    Trigger(f, "change_menu");
+    EXPECT_EQ(Cell(f, 1, 1), "Kurz");
+    EXPECT_EQ(Cell(f, 1, 3), "50");
+    const auto s = Signals(Stop(), 1);
+    ASSERT_EQ(s.count(1), 1u);
+    EXPECT_EQ(s.at(1)["name"], "Kurz");
+    EXPECT_EQ(s.at(1)["pause"], 50);
+}
+
+// A wave signal read from the unit is played only after its samples came.
+TEST_F(DspSeqForm, PlayingAWaveLoadsItsSamplesFirst) {
+    for (int gen : {1, 2}) {
+        SCOPED_TRACE("generation " + std::to_string(gen));
+        Start(gen);
+        Tdsp_seq_form* f = Open(true);
+        ASSERT_NE(f, nullptr);
+        ClickButton(f, "btnDefaultOS2");
+        f->close();
+        f = Open(true);  // opening again reads the table: samples not loaded
+        f->SelectRow(3);
+        ASSERT_NE(Cell(f, 3, 1), "-");
+        auto* view = f->findChild<Twave_view*>("wave_view");
+        EXPECT_EQ(view->Count(), 0u);
+        port.texts.clear();
+        ClickButton(f, "play_button");
+        EXPECT_TRUE(port.Said("Vor dem Abspielen muss ein Download der Samples durchgeführt werden! Fortsetzen?"));
+        EXPECT_TRUE(Audio().player.Playing());
+        EXPECT_FALSE(Child<QPushButton>(f, "play_button")->isEnabled());
+        EXPECT_GT(view->Count(), 1000u);
+        ClickButton(f, "stop_button");
+        EXPECT_FALSE(Audio().player.Playing());
+        EXPECT_TRUE(Child<QPushButton>(f, "play_button")->isEnabled());
+        Stop();
+    }
+}
