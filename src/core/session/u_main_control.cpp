@@ -188,6 +188,8 @@ void Tmain_control::UpdateMenus() {
     Menus = ComputeMenus(in);
     view.ApplyMenus(Menus);
     if (!AutoOpenDone && !view.ClosingDown() && Menus.paramsMenu && Menus.audioMenu) {
+        // Set first: opening a window updates the menus again.
+        AutoOpenDone = true;
         if (Menus.paramsOnline && Menus.audioOnline) {
             view.OpenParameters(true);
             view.OpenAudio(true);
