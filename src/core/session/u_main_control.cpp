@@ -197,6 +197,5 @@ void Tmain_control::UpdateMenus() {
             view.OpenParameters(false);
             view.OpenAudio(false);
         }
-        AutoOpenDone = true;
     }
 }
