@@ -150,7 +150,7 @@ QWidget* TfrmParameters::BuildPanel(int tab, bool rights) {
         if (!box) {
             box = new QGroupBox(T(c.group.c_str()), panel);
             auto* form = new QGridLayout(box);
-            form->setColumnStretch(1, 1);
+            form->setColumnStretch(rights ? 3 : 1, 1);
             if (rights) {
                 form->addWidget(new QLabel("M", box), 0, 1);
                 form->addWidget(new QLabel("S", box), 0, 2);
@@ -172,11 +172,14 @@ QWidget* TfrmParameters::BuildPanel(int tab, bool rights) {
                 row->addStretch();
                 form->addLayout(row, 0, 0, 1, 2);
             }
+            boxes.push_back({box, {}});
             const int perRow = tab == TAB_SIGNALS ? 4 : 2;
             grid->addWidget(box, column / perRow, column % perRow, Qt::AlignTop);
             ++column;
         }
         AddRow(box, b, rights);
+        for (auto& [g, members] : boxes)
+            if (g == box) members.push_back(b.ctl);
     }
     grid->setRowStretch(grid->rowCount(), 1);
     scroll->setWidget(panel);
@@ -332,6 +335,8 @@ void TfrmParameters::ShowBinding(Tbinding& b) {
 void TfrmParameters::Refresh() {
     updating = true;
     for (Tbinding& b : bindings) ShowBinding(b);
+    for (auto& [box, members] : boxes)
+        box->setVisible(std::any_of(members.begin(), members.end(), [this](int c) { return model.Ctl(c).visible; }));
     updating = false;
     UpdateButtons();
 }

@@ -91,6 +91,8 @@ private:
     QTabWidget* tabs = nullptr;
     std::array<QStackedWidget*, TAB_COUNT> stacks{};
     std::vector<Tbinding> bindings;
+    // Each group box with its controls: a box whose controls are all hidden hides too.
+    std::vector<std::pair<QGroupBox*, std::vector<int>>> boxes;
     std::array<std::array<QLabel*, 3>, 4> images{};
     QPushButton* btnRead = nullptr;
     QPushButton* btnWrite = nullptr;
