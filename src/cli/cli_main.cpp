@@ -10,6 +10,7 @@
 #include "shell/u_logger.h"
 #include "shell/u_misc.h"
 #include "shell/u_setting.h"
+#include "shell/u_translate.h"
 
 namespace {
 void Usage(std::ostream& out) {
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
     }
     TconsoleDialog dialog(o, std::cerr);
     Setting().Load();
+    // The flows' messages in the language the windows speak; the usage texts stay English.
+    SwitchLanguage(Setting().Language, CatalogueFolder());
     Logger().Init(Setting().DataFolder, "ptConsole.log", 10, 10, 10000);
     const int rc = it->second(o, std::cout, std::cerr);
     Logger().Close();

@@ -86,6 +86,12 @@ std::string ProgramDataFolder() {
     return WithSlash(PT_SOURCE_DATA_DIR);
 }
 
+std::string CatalogueFolder() {
+    std::string installed = InstalledDataFolder();
+    if (!installed.empty()) return (fs::path(installed) / "locale").string();
+    return PT_BUILD_LOCALE_DIR;
+}
+
 // Leading blanks are skipped and an optional sign may follow; anything after
 // the digits makes the text invalid. Besides decimal, "$1F" and "0x1F" are
 // read as hexadecimal, as the device maker's tools accept them; a hexadecimal

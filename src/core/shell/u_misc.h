@@ -13,6 +13,10 @@ std::string GetSpecialFolder(int csidl);
 std::string DataFolderPath();
 // Folder of delivered data (para.dat, sound/, aic_regs.txt ...), with trailing slash.
 std::string ProgramDataFolder();
+// Folder of the language catalogues (<lang>/LC_MESSAGES/ptconsole.mo), no
+// trailing slash: the installed one beside the delivered data, else the one
+// the build compiled.
+std::string CatalogueFolder();
 
 // Whole text to a 32-bit integer: leading blanks, optional sign, decimal
 // digits, or hexadecimal after "$" or "0x" (magnitude up to 7FFFFFFF).

@@ -9,6 +9,11 @@ constexpr const char* PT_TEXT_DOMAIN = "ptconsole";
 std::string tr(const char* msgid);
 inline std::string tr(const std::string& msgid) { return tr(msgid.c_str()); }
 
+// Marks a text for the catalogues where it stands (in a table, passed on as a
+// caption) and leaves it untranslated: the user of the value calls tr() or
+// T() on it when it is shown. po/xgettext-keywords lists every such marker.
+constexpr const char* N_(const char* msgid) { return msgid; }
+
 // Switches the catalogue language ("de", "en", "es", "pl") and binds the
 // domain to catalogueDir (holding <lang>/LC_MESSAGES/ptconsole.mo).
 void SwitchLanguage(const std::string& code, const std::string& catalogueDir);
