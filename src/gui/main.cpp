@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
 
     Setting().Load();
     if (Setting().Language.empty()) Setting().SetLanguage(TfrmLocalizer::Choose(nullptr));
-    const std::string catalogues = ProgramDataFolder() + "locale";
+    const std::string catalogues = CatalogueFolder();
     SwitchLanguage(Setting().Language, catalogues);
     // Qt's own texts (standard buttons, file dialogs) in the language the program speaks.
     LoadQtTranslations(EffectiveLanguage(Setting().Language, catalogues));

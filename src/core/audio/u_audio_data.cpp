@@ -1,19 +1,21 @@
 #include "audio/u_audio_data.h"
 
+#include "shell/u_translate.h"
+
 const char* DescTypeCode(int desc_type) {
     static const char* const codes[] = {"", "FS", "FSB", "OS", "SS", "QT", "USER"};
     return desc_type >= 0 && desc_type <= 6 ? codes[desc_type] : "";
 }
 
 const char* SignalGridLabel(int slot) {
-    static const char* const labels[] = {"Freigabe", "Freigabe Grün Blinken", "Orientierung", "Sondersignal",
-                                         "Quittierung"};
+    static const char* const labels[] = {N_("Freigabe"), N_("Freigabe Grün Blinken"), N_("Orientierung"), N_("Sondersignal"),
+                                         N_("Quittierung")};
     return slot >= 0 && slot < SIGNAL_SLOTS ? labels[slot] : "";
 }
 
 const char* SignalEditorLabel(int slot) {
-    static const char* const labels[] = {"Freigabe", "Freigabe Grün/Blinken", "Orientierung", "Sondersignal",
-                                         "Quittierung"};
+    static const char* const labels[] = {N_("Freigabe"), N_("Freigabe Grün/Blinken"), N_("Orientierung"), N_("Sondersignal"),
+                                         N_("Quittierung")};
     return slot >= 0 && slot < SIGNAL_SLOTS ? labels[slot] : "";
 }
 

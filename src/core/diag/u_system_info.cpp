@@ -7,6 +7,7 @@
 #include "shell/u_access.h"
 #include "shell/u_logger.h"
 #include "shell/u_setting.h"
+#include "shell/u_translate.h"
 
 namespace {
 const std::string UNKNOWN = "?";
@@ -43,17 +44,17 @@ std::vector<Tinfo_row> Tsystem_info::Rows(const Tpx710& px, const Tclock_texts& 
     }
     auto licOr = [lic](const std::string& v) { return lic ? v : UNKNOWN; };
     std::vector<Tinfo_row> rows = {
-        {"Firmware Main", lic ? px.proto.GetFirmwareVersion(1) : "O: " + Setting().OfflineMain},
-        {"Firmware Co", lic ? px.proto.GetFirmwareVersion(0) : "O: " + Setting().OfflineCo},
-        {"Firmware DSP", dsp ? dspText : "O: " + std::to_string(px.GetDspVersion())},
+        {N_("Firmware Main"), lic ? px.proto.GetFirmwareVersion(1) : "O: " + Setting().OfflineMain},
+        {N_("Firmware Co"), lic ? px.proto.GetFirmwareVersion(0) : "O: " + Setting().OfflineCo},
+        {N_("Firmware DSP"), dsp ? dspText : "O: " + std::to_string(px.GetDspVersion())},
     };
     const std::pair<const char*, int> hardware[] = {
-        {"Hardware IO", 0}, {"Hardware PSU", 4}, {"Hardware DSP", 8}, {"Hardware MB", 12}, {"Hardware S", 16}};
+        {N_("Hardware IO"), 0}, {N_("Hardware PSU"), 4}, {N_("Hardware DSP"), 8}, {N_("Hardware MB"), 12}, {N_("Hardware S"), 16}};
     for (const auto& [label, index] : hardware) rows.push_back({label, licOr(px.proto.GetHardwareInfo(index))});
-    rows.push_back({"walkbeacon-Zugriff", licOr(Access().GetRoleName())});
-    rows.push_back({"RTC-Status", licOr(clock.status)});
-    rows.push_back({"RTC-Zeit", licOr(clock.time)});
-    rows.push_back({"PC-Zeit", PcTimeText(now)});
+    rows.push_back({N_("walkbeacon-Zugriff"), licOr(Access().GetRoleName())});
+    rows.push_back({N_("RTC-Status"), licOr(clock.status)});
+    rows.push_back({N_("RTC-Zeit"), licOr(clock.time)});
+    rows.push_back({N_("PC-Zeit"), PcTimeText(now)});
     return rows;
 }
 
@@ -75,22 +76,22 @@ std::vector<Tinfo_row> PlusInfoRows(const Tplus_info_input& in) {
     const bool clock = c && in.clockPresent;
     auto when = [](bool ok, const std::string& v) { return ok ? v : UNKNOWN; };
     if (!in.appRunning) {
-        return {{"Hardware", c ? "PX710-PLUS (?.?)" : UNKNOWN},
-                {"FW-Version", c ? "Bootloader" : UNKNOWN},
-                {"FW-Rev", UNKNOWN},
-                {"FW-Datum", UNKNOWN},
-                {"CPU-Temp", UNKNOWN},
-                {"RTC-Zeit", UNKNOWN}};
+        return {{N_("Hardware"), c ? "PX710-PLUS (?.?)" : UNKNOWN},
+                {N_("FW-Version"), c ? "Bootloader" : UNKNOWN},
+                {N_("FW-Rev"), UNKNOWN},
+                {N_("FW-Datum"), UNKNOWN},
+                {N_("CPU-Temp"), UNKNOWN},
+                {N_("RTC-Zeit"), UNKNOWN}};
     }
     std::string hw = "PX710-PLUS";
     if (in.hwVersion == 0) hw += " (?.?)";
     else if (in.hwVersion == 255) hw += " (--)";
     else hw += " " + std::to_string(in.hwVersion / 10) + "." + std::to_string(in.hwVersion % 10);
-    return {{"Hardware", when(c, hw)},
-            {"FW-Version", when(c, std::to_string(in.fwMajor) + "." + std::to_string(in.fwMinor))},
-            {"FW-Rev", when(c, std::to_string(in.fwRevision))},
-            {"FW-Datum", when(c, in.fwDate)},
-            {"CPU-Temp", when(clock, std::to_string(int{in.temperatureByte} - 60) + " °C")},
-            {"RTC-Zeit", when(clock, Two(in.day) + "." + Two(in.month) + "." + std::to_string(2000 + in.year) + " " +
+    return {{N_("Hardware"), when(c, hw)},
+            {N_("FW-Version"), when(c, std::to_string(in.fwMajor) + "." + std::to_string(in.fwMinor))},
+            {N_("FW-Rev"), when(c, std::to_string(in.fwRevision))},
+            {N_("FW-Datum"), when(c, in.fwDate)},
+            {N_("CPU-Temp"), when(clock, std::to_string(int{in.temperatureByte} - 60) + " °C")},
+            {N_("RTC-Zeit"), when(clock, Two(in.day) + "." + Two(in.month) + "." + std::to_string(2000 + in.year) + " " +
                                          Two(in.hour) + ":" + Two(in.minute) + ":" + Two(in.second))}};
 }

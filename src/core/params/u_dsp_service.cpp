@@ -5,6 +5,7 @@
 #include "params/u_px710.h"
 #include "shell/u_logger.h"
 #include "shell/u_misc.h"
+#include "shell/u_translate.h"
 
 namespace {
 constexpr uint8_t CMD_CODEC = 15, CMD_SYS_WRITE = 18, CMD_SYS_READ = 19, CMD_SIMULATE = 34, CMD_REGULATION = 41;
@@ -25,8 +26,8 @@ bool Send(Tpx710& px, uint8_t cmd, std::initializer_list<uint8_t> payload) {
 
 const std::array<const char*, SYS_PARA_COUNT>& SysParaNames() {
     static const std::array<const char*, SYS_PARA_COUNT> names = {
-        "Input  Gain",    "Input  Kor",     "Output Gain",   "Output Kor FS",
-        "Output Kor FSB", "Output Kor SS",  "Output Kor OS", "Output Kor QT"};
+        N_("Input  Gain"),    N_("Input  Kor"),     N_("Output Gain"),   N_("Output Kor FS"),
+        N_("Output Kor FSB"), N_("Output Kor SS"),  N_("Output Kor OS"), N_("Output Kor QT")};
     return names;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shell/u_translate.h"
+
 namespace {
 
 using Ttexts = std::vector<std::string>;
@@ -19,41 +21,41 @@ Ttexts Prefixed(const std::string& first, Ttexts rest) {
 }
 
 Ttexts FeedbackModes() {
-    Ttexts t{"inaktiv"};
+    Ttexts t{N_("inaktiv")};
     for (int tenths = 5; tenths <= 50; tenths += 5)
         t.push_back("Blinken " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "Hz");
-    t.push_back("Dauerlicht");
-    t.push_back("Dunkelschaltung");
+    t.push_back(N_("Dauerlicht"));
+    t.push_back(N_("Dunkelschaltung"));
     return t;
 }
 
 const Ttexts& Texts(Tplus_list list) {
-    static const Ttexts duration = Prefixed("dauernd", Numbers(1, 60, 1, "s"));
+    static const Ttexts duration = Prefixed(N_("dauernd"), Numbers(1, 60, 1, "s"));
     static const Ttexts level = Numbers(30, 90, 1, "");
     static const Ttexts elevation = Numbers(-20, 20, 1, "");
     static const Ttexts ramp = Numbers(0, 100, 1, "");
     static const Ttexts lowering = Numbers(0, 55, 1, "");
-    static const Ttexts control{"deaktiviert", "OPT_1", "OPT_2", "OPT_3", "zeitgesteuert"};
+    static const Ttexts control{N_("deaktiviert"), N_("OPT_1"), N_("OPT_2"), N_("OPT_3"), N_("zeitgesteuert")};
     static const Ttexts millis = Numbers(0, 5000, 100, "ms");
     static const Ttexts seconds = Numbers(1, 60, 1, "s");
-    static const Ttexts notch = Prefixed("inaktiv", Numbers(400, 5000, 20, "Hz"));
-    static const Ttexts logic{"low", "high"};
-    static const Ttexts mode{"Aktivierung", "Deaktivierung"};
-    static const Ttexts networking{"VDT", "GDT/GS", "VDT/GDT/GS"};
-    static const Ttexts contact{"Schliesser", "Öffner"};
-    static const Ttexts extension{"nein", "ja"};
+    static const Ttexts notch = Prefixed(N_("inaktiv"), Numbers(400, 5000, 20, "Hz"));
+    static const Ttexts logic{N_("low"), N_("high")};
+    static const Ttexts mode{N_("Aktivierung"), N_("Deaktivierung")};
+    static const Ttexts networking{N_("VDT"), N_("GDT/GS"), N_("VDT/GDT/GS")};
+    static const Ttexts contact{N_("Schliesser"), N_("Öffner")};
+    static const Ttexts extension{N_("nein"), N_("ja")};
     static const Ttexts feedbackMode = FeedbackModes();
-    static const Ttexts feedbackInput{"Rückmeldungseingang", "QDT", "iQDT", "QDTS", "QDTE"};
-    static const Ttexts fs{"aus", "Grünsignal", "Vernetzung", "GDT/GS", "VDT", "GDT/GS/VDT"};
-    static const Ttexts os{"aus", "permanent ohne FS", "permanent mit FS"};
-    static const Ttexts ss{"aus", "OPT_1", "OPT_2", "OPT_3"};
-    static const Ttexts qs{"aus", "GDT/GS", "VDT", "GDT/GS/VDT"};
-    static const Ttexts vib{"aus", "Grünsignal", "GDT/GS", "VDT", "GDT/GS/VDT"};
-    static const Ttexts green{"aus", "ein"};
-    static const Ttexts opt3{"Normal", "Rot-Funktion"};
-    static const Ttexts speaker{"aus",           "Furt",          "Gehweg",         "intern",
-                                "Furt, intern", "Furt, Gehweg", "Gehweg, intern", "Furt, Gehweg, intern"};
-    static const Ttexts voltage{"24V", "40V", "230V", "40V Dimming", "230V Dimming"};
+    static const Ttexts feedbackInput{N_("Rückmeldungseingang"), N_("QDT"), N_("iQDT"), N_("QDTS"), N_("QDTE")};
+    static const Ttexts fs{N_("aus"), N_("Grünsignal"), N_("Vernetzung"), N_("GDT/GS"), N_("VDT"), N_("GDT/GS/VDT")};
+    static const Ttexts os{N_("aus"), N_("permanent ohne FS"), N_("permanent mit FS")};
+    static const Ttexts ss{N_("aus"), N_("OPT_1"), N_("OPT_2"), N_("OPT_3")};
+    static const Ttexts qs{N_("aus"), N_("GDT/GS"), N_("VDT"), N_("GDT/GS/VDT")};
+    static const Ttexts vib{N_("aus"), N_("Grünsignal"), N_("GDT/GS"), N_("VDT"), N_("GDT/GS/VDT")};
+    static const Ttexts green{N_("aus"), N_("ein")};
+    static const Ttexts opt3{N_("Normal"), N_("Rot-Funktion")};
+    static const Ttexts speaker{N_("aus"),           N_("Furt"),          N_("Gehweg"),         N_("intern"),
+                                N_("Furt, intern"), N_("Furt, Gehweg"), N_("Gehweg, intern"), N_("Furt, Gehweg, intern")};
+    static const Ttexts voltage{N_("24V"), N_("40V"), N_("230V"), N_("40V Dimming"), N_("230V Dimming")};
     switch (list) {
     case Tplus_list::Duration: return duration;
     case Tplus_list::Level: return level;

@@ -193,9 +193,9 @@ bool Tpx710_plus::LoadParameterSetFrom(const std::string& chosen, int what, bool
         return false;
     }
     static const char* const questions[] = {
-        "Es werden alle bestehende Sequenzen und alle Parameter gelöscht! Fortsetzen?",
-        "Bestehende Parameter werden überschrieben! Fortsetzen?",
-        "Bestehende Sequenzen werden gelöscht! Fortsetzen?",
+        N_("Es werden alle bestehende Sequenzen und alle Parameter gelöscht! Fortsetzen?"),
+        N_("Bestehende Parameter werden überschrieben! Fortsetzen?"),
+        N_("Bestehende Sequenzen werden gelöscht! Fortsetzen?"),
     };
     if (!Ask(tr(questions[what]))) return false;
     RememberFile(chosen, "Tmain_form.WriteConfig");

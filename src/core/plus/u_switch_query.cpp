@@ -1,5 +1,7 @@
 #include "plus/u_switch_query.h"
 
+#include "shell/u_translate.h"
+
 void Tswitch_query::Open(int hwGeneration) {
     generation = hwGeneration;
     wiring = false;
@@ -29,10 +31,10 @@ void Tswitch_query::ChooseSpeaker(bool connected) {
 
 const char* Tswitch_query::HintUp() const {
     switch (generation) {
-    case 1: return "Der 2. externe Lautsprecher (Gehweg) ist aktiviert, der interne Lautsprecher ist deaktiviert.";
+    case 1: return N_("Der 2. externe Lautsprecher (Gehweg) ist aktiviert, der interne Lautsprecher ist deaktiviert.");
     case 2:
-        return "Auslieferungszustand für PX710PLUS 2.0: Der 2. externe Lautsprecher ist aktiviert, der interne "
-               "Lautsprecher ist deaktiviert.";
+        return N_("Auslieferungszustand für PX710PLUS 2.0: Der 2. externe Lautsprecher ist aktiviert, der interne "
+               "Lautsprecher ist deaktiviert.");
     default: return nullptr;
     }
 }
@@ -40,9 +42,9 @@ const char* Tswitch_query::HintUp() const {
 const char* Tswitch_query::HintDown() const {
     switch (generation) {
     case 1:
-        return "Auslieferungszustand für PX710PLUS 1.x: Der interne Lautsprecher ist aktiviert, der 2. externe "
-               "Lautsprecher ist deaktiviert.";
-    case 2: return "Der interne Lautsprecher ist zusätzlich zum 2. externen Lautsprecher aktiviert.";
+        return N_("Auslieferungszustand für PX710PLUS 1.x: Der interne Lautsprecher ist aktiviert, der 2. externe "
+               "Lautsprecher ist deaktiviert.");
+    case 2: return N_("Der interne Lautsprecher ist zusätzlich zum 2. externen Lautsprecher aktiviert.");
     default: return nullptr;
     }
 }

@@ -63,10 +63,10 @@ TclockState Tclock_watch::State() const {
 
 std::vector<Tinfo_row> ClockWindowRows(const TclockView& v) {
     auto when = [&v](const std::string& text) { return v.present ? text : std::string("?"); };
-    return {{"Gerätezeit", when(TimeText(v.device) + "  " + DateText(v.device))},
-            {"PC Systemzeit", TimeText(v.pc) + "  " + DateText(v.pc)},
-            {"Temp", when(TemperatureText(v.temperature))},
-            {"Power ON Reset", when(std::to_string(v.powerOnResets))}};
+    return {{N_("Gerätezeit"), when(TimeText(v.device) + "  " + DateText(v.device))},
+            {N_("PC Systemzeit"), TimeText(v.pc) + "  " + DateText(v.pc)},
+            {N_("Temp"), when(TemperatureText(v.temperature))},
+            {N_("Power ON Reset"), when(std::to_string(v.powerOnResets))}};
 }
 
 TclockView Tclock_watch::View() const {

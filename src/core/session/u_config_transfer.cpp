@@ -344,9 +344,9 @@ bool Tconfig_transfer::WriteConfig(const std::string& file, Tconfig_kind kind) {
         return false;
     }
     static const char* const questions[] = {
-        "Es werden alle bestehende Sequenzen und alle Parameter gelöscht! Fortsetzen?",
-        "Bestehende Parameter werden überschrieben! Fortsetzen?",
-        "Bestehende Sequenzen werden gelöscht! Fortsetzen?",
+        N_("Es werden alle bestehende Sequenzen und alle Parameter gelöscht! Fortsetzen?"),
+        N_("Bestehende Parameter werden überschrieben! Fortsetzen?"),
+        N_("Bestehende Sequenzen werden gelöscht! Fortsetzen?"),
     };
     if (!Ask(tr(questions[static_cast<int>(kind)]))) return false;
     Setting().LastConfigFile = file;

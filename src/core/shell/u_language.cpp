@@ -2,12 +2,14 @@
 
 #include <array>
 
+#include "shell/u_translate.h"
+
 namespace {
 constexpr std::array<const char*, 4> kCodes = {"de", "en", "es", "pl"};
 }  // namespace
 
 const std::vector<std::string>& LanguageNames() {
-    static const std::vector<std::string> names = {"deutsch", "english", "español", "polski"};
+    static const std::vector<std::string> names = {N_("deutsch"), N_("english"), N_("español"), N_("polski")};
     return names;
 }
 

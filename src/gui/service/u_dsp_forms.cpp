@@ -23,12 +23,12 @@ namespace {
 // The windows follow the polling job, which reads about ten times a second.
 constexpr int REFRESH_MS = 200;
 constexpr int BAR_RANGE = 600;
-const char* const SIGNALS[6] = {"FS", "FSB", "OS", "SS", "QT", "Aus"};
+const char* const SIGNALS[6] = {N_("FS"), N_("FSB"), N_("OS"), N_("SS"), N_("QT"), N_("Aus")};
 const char* const SIGNAL_NAMES[6] = {"fs", "fsb", "os", "ss", "qt", "aus"};
-const char* const STATUS_ROWS[DSP_STATE_ROWS] = {"I2C-Fehler", "I2C-Fehlerzähler", "I2C-OK-Zähler", "R1", "R2", "R3A",
-                                                 "R3B",        "R3C",              "R3D",           "R4A", "R4B", "R5A",
-                                                 "R5B",        "R5C",              "R5D",           "R6A", "R6B"};
-const char* const STATUS2_ROWS[4] = {"Input-Process-Time", "Output-Process-Time", "Overflow-Counter", "Retrigger-Fehler"};
+const char* const STATUS_ROWS[DSP_STATE_ROWS] = {N_("I2C-Fehler"), N_("I2C-Fehlerzähler"), N_("I2C-OK-Zähler"), N_("R1"), N_("R2"), N_("R3A"),
+                                                 N_("R3B"),        N_("R3C"),              N_("R3D"),           N_("R4A"), N_("R4B"), N_("R5A"),
+                                                 N_("R5B"),        N_("R5C"),              N_("R5D"),           N_("R6A"), N_("R6B")};
+const char* const STATUS2_ROWS[4] = {N_("Input-Process-Time"), N_("Output-Process-Time"), N_("Overflow-Counter"), N_("Retrigger-Fehler")};
 
 QProgressBar* VerticalBar(QWidget* parent, const QString& name) {
     auto* b = new QProgressBar(parent);
@@ -82,7 +82,7 @@ void Tdsp_view_form::hideEvent(QHideEvent* e) {
 
 // ------------------------------------------------------------------ level meter
 
-Tpegel_form::Tpegel_form(QWidget* parent, Tdevice_session& s) : Tdsp_view_form(parent, s, "pegel_form", "Pegel-Anzeige") {
+Tpegel_form::Tpegel_form(QWidget* parent, Tdevice_session& s) : Tdsp_view_form(parent, s, "pegel_form", N_("Pegel-Anzeige")) {
     auto* layout = new QHBoxLayout(this);
     auto* group = new QGroupBox(T("Spektrum"), this);
     auto* gl = new QHBoxLayout(group);
@@ -101,8 +101,8 @@ Tpegel_form::Tpegel_form(QWidget* parent, Tdevice_session& s) : Tdsp_view_form(p
         bl->addWidget(text);
         layout->addWidget(box);
     };
-    addLevel("A-Pegel", "a_bar", aBar, aText);
-    addLevel("L-Pegel", "l_bar", lBar, lText);
+    addLevel(N_("A-Pegel"), "a_bar", aBar, aText);
+    addLevel(N_("L-Pegel"), "l_bar", lBar, lText);
     resize(620, 260);
 }
 
@@ -117,7 +117,7 @@ void Tpegel_form::Show(const TjobSnapshot& s) {
 
 // ------------------------------------------------------------------ simulation
 
-Tdsp_simu_form::Tdsp_simu_form(QWidget* parent, Tdevice_session& s) : Tdsp_view_form(parent, s, "dsp_simu_form", "Simulation") {
+Tdsp_simu_form::Tdsp_simu_form(QWidget* parent, Tdevice_session& s) : Tdsp_view_form(parent, s, "dsp_simu_form", N_("Simulation")) {
     auto* layout = new QVBoxLayout(this);
     auto* channels = new QHBoxLayout;
     for (int c = 0; c < 2; ++c) {
@@ -200,7 +200,7 @@ void Tdsp_simu_form::RegulationClicked(bool on) {
 
 // ------------------------------------------------------------------ status
 
-Tsystem_form::Tsystem_form(QWidget* parent, Tdevice_session& s) : Tdsp_view_form(parent, s, "system_form", "System-Status") {
+Tsystem_form::Tsystem_form(QWidget* parent, Tdevice_session& s) : Tdsp_view_form(parent, s, "system_form", N_("System-Status")) {
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     status_grid = Grid(this, "status_grid", {T("Parameter"), T("Master (Ch2)"), T("Slave  (Ch1)")}, DSP_STATE_ROWS);

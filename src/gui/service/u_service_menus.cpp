@@ -41,9 +41,9 @@ Tservice_windows::Tservice_windows(Tmain_form& m, bool debug) : QObject(&m), mai
         const char* name;
         const char* caption;
         void (Tservice_windows::*open)();
-    } items[] = {{"mnuDspSimulation", "DSP-Simulation", &Tservice_windows::OpenSimulation},
-                 {"mnuDspStatus", "DSP-Status", &Tservice_windows::OpenStatus},
-                 {"mnuDspSystemParameter", "DSP-System-Parameter", &Tservice_windows::OpenSystemParameters}};
+    } items[] = {{"mnuDspSimulation", N_("DSP-Simulation"), &Tservice_windows::OpenSimulation},
+                 {"mnuDspStatus", N_("DSP-Status"), &Tservice_windows::OpenStatus},
+                 {"mnuDspSystemParameter", N_("DSP-System-Parameter"), &Tservice_windows::OpenSystemParameters}};
     for (const auto& i : items) {
         QAction* a = menu->addAction(T(i.caption));
         a->setObjectName(i.name);

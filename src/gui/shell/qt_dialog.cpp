@@ -42,19 +42,19 @@ int TqtDialog::MessageBox(const std::string& text, const std::string& caption, i
     };
     switch (flags & 0x0F) {
     case MB_OKCANCEL:
-        add("OK", QMessageBox::AcceptRole, IDOK);
-        add("Abbrechen", QMessageBox::RejectRole, IDCANCEL);
+        add(N_("OK"), QMessageBox::AcceptRole, IDOK);
+        add(N_("Abbrechen"), QMessageBox::RejectRole, IDCANCEL);
         break;
     case MB_YESNO:
-        add("&Ja", QMessageBox::YesRole, IDYES);
-        add("&Nein", QMessageBox::NoRole, IDNO);
+        add(N_("&Ja"), QMessageBox::YesRole, IDYES);
+        add(N_("&Nein"), QMessageBox::NoRole, IDNO);
         break;
     case MB_YESNOCANCEL:
-        add("&Ja", QMessageBox::YesRole, IDYES);
-        add("&Nein", QMessageBox::NoRole, IDNO);
-        add("Abbrechen", QMessageBox::RejectRole, IDCANCEL);
+        add(N_("&Ja"), QMessageBox::YesRole, IDYES);
+        add(N_("&Nein"), QMessageBox::NoRole, IDNO);
+        add(N_("Abbrechen"), QMessageBox::RejectRole, IDCANCEL);
         break;
-    default: add("OK", QMessageBox::AcceptRole, IDOK); break;
+    default: add(N_("OK"), QMessageBox::AcceptRole, IDOK); break;
     }
     // A question whose safe answer is the second button asks for it as the default.
     const size_t def = (flags & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "diag/u_system_info.h"
+#include "shell/u_translate.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -20,7 +21,7 @@ class Tdevice_session;
 class Tinfo_grid_form : public QDialog {
     Q_OBJECT
 public:
-    Tinfo_grid_form(QWidget* mainWindow, const char* objectName, int valueWidth, const char* caption = "System-Info");
+    Tinfo_grid_form(QWidget* mainWindow, const char* objectName, int valueWidth, const char* caption = N_("System-Info"));
     QTableWidget* Grid() const { return grid; }
 
 protected:

@@ -8,7 +8,7 @@
 #include "session/u_clock_watch.h"
 
 Twindow_clock::Twindow_clock(QWidget* main, Tclock_watch& c)
-    : Tinfo_grid_form(main, "window_clock", 150, "Real-Time Clock"), clock(c) {
+    : Tinfo_grid_form(main, "window_clock", 150, N_("Real-Time Clock")), clock(c) {
     btnSync = new QPushButton(T("synchronisieren"), this);
     btnSync->setObjectName("btnSync");
     auto* layout = new QVBoxLayout(this);
