@@ -10,6 +10,7 @@
 #include "params/u_rights.h"
 #include "shell/u_access.h"
 #include "shell/u_logger.h"
+#include "shell/u_translate.h"
 
 namespace {
 
@@ -23,19 +24,19 @@ Opts Numbers(int from, int to, int step, int divisor = 1) {
 
 Opts Seconds(bool permanent, int to = 60) {
     Opts o;
-    if (permanent) o.push_back({"dauernd", 0});
+    if (permanent) o.push_back({N_("dauernd"), 0});
     for (int v = 1; v <= to; ++v) o.push_back({std::to_string(v), v});
     return o;
 }
 
-Opts Logic() { return {{"high", 0}, {"low", 1}}; }
-Opts Speaker() { return {{"intern", 0}, {"extern", 1}, {"beide", 2}}; }
+Opts Logic() { return {{N_("high"), 0}, {N_("low"), 1}}; }
+Opts Speaker() { return {{N_("intern"), 0}, {N_("extern"), 1}, {N_("beide"), 2}}; }
 Opts OnOff() { return {{"0", 0}, {"1", 1}}; }
 
 // Lowering and (de)activation control: mode and input.
 Opts Control(bool rtc) {
-    Opts o{{"inaktiv", 0, 0, true}, {"Opt. 1", 1, 6}, {"Opt. 2", 1, 7}, {"Opt. 3", 1, 8}};
-    if (rtc) o.push_back({"zeitgesteuert", 2, 0, true});
+    Opts o{{N_("inaktiv"), 0, 0, true}, {N_("Opt. 1"), 1, 6}, {N_("Opt. 2"), 1, 7}, {N_("Opt. 3"), 1, 8}};
+    if (rtc) o.push_back({N_("zeitgesteuert"), 2, 0, true});
     return o;
 }
 
@@ -124,7 +125,7 @@ void Tpara_form3::SetGates(const Tform3_gates& g) {
 
 void Tpara_form3::BuildSignals() {
     const char* prefixes[4] = {"FSA", "OSA", "SSA", "QSA"};
-    const char* groups[4] = {"Freigabesignal", "Orientierungssignal", "Sondersignal", "Quittierungssignal"};
+    const char* groups[4] = {N_("Freigabesignal"), N_("Orientierungssignal"), N_("Sondersignal"), N_("Quittierungssignal")};
     const Tdsp_signal_items* dspItems[4] = {&DSP_FS, &DSP_OS, &DSP_SS, &DSP_QS};
     for (int s = 0; s < 4; ++s) {
         const std::string p = prefixes[s];
@@ -150,85 +151,85 @@ void Tpara_form3::BuildSignals() {
         // activation
         Opts act;
         if (s == FS) {
-            act = {{"aus", 0, 0, true}, {"Grünsignal", 1, 0}, {"Vernetzung", 1, 1}};
-            if (gates.GdtVdt) act.insert(act.end(), {{"GDT/GS", 2, 0}, {"VDT", 4, 0}, {"GDT/GS/VDT", 6, 0}});
+            act = {{N_("aus"), 0, 0, true}, {N_("Grünsignal"), 1, 0}, {N_("Vernetzung"), 1, 1}};
+            if (gates.GdtVdt) act.insert(act.end(), {{N_("GDT/GS"), 2, 0}, {N_("VDT"), 4, 0}, {N_("GDT/GS/VDT"), 6, 0}});
         } else if (s == OS) {
-            act = {{"aus", 0, 3, true}, {"Rotsignal", 1, 0}};
-            if (gates.PermanentActivation) act.push_back({"permanent", 1, 3});
-            else if (gates.GreenSignalInput) act.insert(act.end(), {{"Grünsignal", 1, 1}, {"Rot/Grün", 1, 2}});
-            if (gates.PermanentOsFs) act.push_back({"permanent(OS&FS)", 1, 4});
+            act = {{N_("aus"), 0, 3, true}, {N_("Rotsignal"), 1, 0}};
+            if (gates.PermanentActivation) act.push_back({N_("permanent"), 1, 3});
+            else if (gates.GreenSignalInput) act.insert(act.end(), {{N_("Grünsignal"), 1, 1}, {N_("Rot/Grün"), 1, 2}});
+            if (gates.PermanentOsFs) act.push_back({N_("permanent(OS&FS)"), 1, 4});
         } else if (s == SS) {
-            act = {{"aus", 0, 0, true}, {"Opt. 1", 1, 6}, {"Opt. 2", 1, 7}, {"Opt. 3", 1, 8}};
+            act = {{N_("aus"), 0, 0, true}, {N_("Opt. 1"), 1, 6}, {N_("Opt. 2"), 1, 7}, {N_("Opt. 3"), 1, 8}};
         } else {
-            act = {{"aus", 0, 0, true}};
-            if (gates.GdtVdt) act.insert(act.end(), {{"GDT/GS", 1, 0}, {"VDT", 1, 1}, {"GDT/GS/VDT", 1, 2}});
+            act = {{N_("aus"), 0, 0, true}};
+            if (gates.GdtVdt) act.insert(act.end(), {{N_("GDT/GS"), 1, 0}, {N_("VDT"), 1, 1}, {N_("GDT/GS/VDT"), 1, 2}});
         }
-        x.act = Add(list("cbo" + p + "ActivationInput", "Aktivierung:", Tform3_store::Pair, false, L(L.activation),
+        x.act = Add(list("cbo" + p + "ActivationInput", N_("Aktivierung:"), Tform3_store::Pair, false, L(L.activation),
                          act, L(L.activation2)));
         if (s == FS) {
-            Opts vib{{"aus", 0}, {"Grünsignal", 1}};
-            if (gates.GdtVdt) vib.insert(vib.end(), {{"GDT/GS", 2}, {"VDT", 4}, {"GDT/GS/VDT", 6}});
-            x.vib = Add(list("cboVibActivationInput", "Vibrator-Aktivierung:", Tform3_store::Byte, false,
+            Opts vib{{N_("aus"), 0}, {N_("Grünsignal"), 1}};
+            if (gates.GdtVdt) vib.insert(vib.end(), {{N_("GDT/GS"), 2}, {N_("VDT"), 4}, {N_("GDT/GS/VDT"), 6}});
+            x.vib = Add(list("cboVibActivationInput", N_("Vibrator-Aktivierung:"), Tform3_store::Byte, false,
                              LIC_FS_VIB_ACTIVATION, vib));
         }
-        if (s != QS) x.run = Add(list("cbo" + p + "Duration", "Laufzeit (s):", Tform3_store::Byte, false, L(L.run_time),
+        if (s != QS) x.run = Add(list("cbo" + p + "Duration", N_("Laufzeit (s):"), Tform3_store::Byte, false, L(L.run_time),
                                       Seconds(true)));
         if (s == FS)
-            x.runVib = Add(list("cboFSADurationVib", "Vibrator-Laufzeit (s):", Tform3_store::Byte, false,
+            x.runVib = Add(list("cboFSADurationVib", N_("Vibrator-Laufzeit (s):"), Tform3_store::Byte, false,
                                 LIC_FS_VIB_RUN_TIME, Seconds(true)));
         if (s != QS) {
-            x.speaker = Add(list("cbo" + p + "Speaker", "Lautsprecher:", Tform3_store::Byte, false, L(L.speaker),
+            x.speaker = Add(list("cbo" + p + "Speaker", N_("Lautsprecher:"), Tform3_store::Byte, false, L(L.speaker),
                                  Speaker()));
         } else {
-            Tform3_ctl c = list("cboQSASpeaker", "Lautsprecher:", Tform3_store::None, false, {}, Speaker());
+            Tform3_ctl c = list("cboQSASpeaker", N_("Lautsprecher:"), Tform3_store::None, false, {}, Speaker());
             c.kind = Tform3_kind::Display;
             c.sel = 0;
             x.speaker = Add(c);
         }
         if (s == FS)
-            x.blink = Add(list("cboFSABlinkDuration", "Grünblinken:", Tform3_store::Byte, false, LIC_GREENFLASH,
-                               {{"aus", 0}, {"ein", 1}}));
+            x.blink = Add(list("cboFSABlinkDuration", N_("Grünblinken:"), Tform3_store::Byte, false, LIC_GREENFLASH,
+                               {{N_("aus"), 0}, {N_("ein"), 1}}));
         if (s != QS) {
-            x.min = Add(list("cbo" + p + "VolumeMin", "Pegel min. (db):", Tform3_store::Byte, true, D(D.level_min),
+            x.min = Add(list("cbo" + p + "VolumeMin", N_("Pegel min. (db):"), Tform3_store::Byte, true, D(D.level_min),
                              Numbers(30, 90, 1)));
-            x.max = Add(list("cbo" + p + "VolumeMax", "Pegel max. (db):", Tform3_store::Byte, true, D(D.level_max),
+            x.max = Add(list("cbo" + p + "VolumeMax", N_("Pegel max. (db):"), Tform3_store::Byte, true, D(D.level_max),
                              Numbers(30, 90, 1)));
         } else {
-            Tform3_ctl c = list("cboQSAVolumeMax", "Pegel max. (db):", Tform3_store::Byte, true, D(D.level_max),
+            Tform3_ctl c = list("cboQSAVolumeMax", N_("Pegel max. (db):"), Tform3_store::Byte, true, D(D.level_max),
                                 Numbers(30, 85, 1));
             c.visible = gates.QsMaxShown;
             x.max = Add(c);
         }
         if (s == FS) {
-            Tform3_ctl c = list("cboFGBVolumeMax", "Grünblinken max. (db):", Tform3_store::Byte, true,
+            Tform3_ctl c = list("cboFGBVolumeMax", N_("Grünblinken max. (db):"), Tform3_store::Byte, true,
                                 DSP_GREENFLASH_LEVEL_MAX, Numbers(30, 90, 1));
             c.visible = gates.GreenFlashVolume;
             x.fgb = Add(c);
         }
         {
-            Tform3_ctl c = list("cbo" + p + "VolumeCurrent", "Pegel max. aktuell (db):", Tform3_store::None, true, {},
+            Tform3_ctl c = list("cbo" + p + "VolumeCurrent", N_("Pegel max. aktuell (db):"), Tform3_store::None, true, {},
                                 Numbers(0, 120, 1));
             c.kind = Tform3_kind::Display;
             c.visible = gates.CurrentVolume;
             x.current = Add(c);
         }
         if (s != QS) {
-            x.boost = Add(list("cbo" + p + "VolumeElevation", "Anhebung (db):", Tform3_store::Signed, true, D(D.boost),
+            x.boost = Add(list("cbo" + p + "VolumeElevation", N_("Anhebung (db):"), Tform3_store::Signed, true, D(D.boost),
                                Numbers(-20, 20, 1)));
-            x.rise = Add(list("cbo" + p + "VolumeIncrease", "Anstieg:", Tform3_store::Byte, true, D(D.rise),
+            x.rise = Add(list("cbo" + p + "VolumeIncrease", N_("Anstieg:"), Tform3_store::Byte, true, D(D.rise),
                               Numbers(1, 100, 1)));
-            x.fall = Add(list("cbo" + p + "VolumeDecrease", "Abfall:", Tform3_store::Byte, true, D(D.fall),
+            x.fall = Add(list("cbo" + p + "VolumeDecrease", N_("Abfall:"), Tform3_store::Byte, true, D(D.fall),
                               Numbers(1, 100, 1)));
         }
         const Tpara_addr lowLevel = gates.CurrentVolume ? D(D.lowering_level) : L(L.lowering_level);
-        x.lowLevel = Add(list("cbo" + p + "LoweringLevel", "Absenkung (db):", Tform3_store::Byte,
+        x.lowLevel = Add(list("cbo" + p + "LoweringLevel", N_("Absenkung (db):"), Tform3_store::Byte,
                               gates.CurrentVolume, lowLevel, Numbers(0, 55, 1)));
-        x.lowControl = Add(list("cbo" + p + "LoweringControl", "Absenkung:", Tform3_store::Pair, false,
+        x.lowControl = Add(list("cbo" + p + "LoweringControl", N_("Absenkung:"), Tform3_store::Pair, false,
                                 L(L.lowering_mode), Control(gates.Rtc), L(L.lowering_input)));
-        x.lowLogic = Add(list("cbo" + p + "LoweringLogic", "Absenkung Logiktyp:", Tform3_store::Byte, false,
+        x.lowLogic = Add(list("cbo" + p + "LoweringLogic", N_("Absenkung Logiktyp:"), Tform3_store::Byte, false,
                               L(L.lowering_logic), Logic()));
         {
-            Tform3_ctl c = list("dtpRtcLoweringStart" + p, "Absenkung Zeit:", Tform3_store::Times, false,
+            Tform3_ctl c = list("dtpRtcLoweringStart" + p, N_("Absenkung Zeit:"), Tform3_store::Times, false,
                                 L(L.lowering_times), {});
             c.kind = Tform3_kind::Times;
             x.lowTimes = Add(c);
@@ -238,21 +239,21 @@ void Tpara_form3::BuildSignals() {
             c.visible = gates.Deactivation;
             return Add(c);
         };
-        x.deControl = deact(list("cbo" + p + "DeactivationControl", "(De)Aktivierung:", Tform3_store::Pair, false,
+        x.deControl = deact(list("cbo" + p + "DeactivationControl", N_("(De)Aktivierung:"), Tform3_store::Pair, false,
                                  L(L.deact_control), Control(gates.Rtc), L(L.deact_input)));
-        x.deMode = deact(list("cbo" + p + "DeactivationMode", "(De)Aktivierung Modus:", Tform3_store::Byte, false,
-                              L(L.deact_mode), {{"Aktivierung", 1}, {"Deaktivierung", 0}}));
-        x.deLogic = deact(list("cbo" + p + "DeactivationLogic", "(De)Aktivierung Logiktyp:", Tform3_store::Byte,
+        x.deMode = deact(list("cbo" + p + "DeactivationMode", N_("(De)Aktivierung Modus:"), Tform3_store::Byte, false,
+                              L(L.deact_mode), {{N_("Aktivierung"), 1}, {N_("Deaktivierung"), 0}}));
+        x.deLogic = deact(list("cbo" + p + "DeactivationLogic", N_("(De)Aktivierung Logiktyp:"), Tform3_store::Byte,
                                false, L(L.deact_logic), Logic()));
         {
-            Tform3_ctl c = list("dtpRtcDeactivationStart" + p, "(De)Aktivierung Zeit:", Tform3_store::Times, false,
+            Tform3_ctl c = list("dtpRtcDeactivationStart" + p, N_("(De)Aktivierung Zeit:"), Tform3_store::Times, false,
                                 L(L.deact_times), {});
             c.kind = Tform3_kind::Times;
             x.deTimes = deact(c);
         }
         if (s == QS) {
-            Tform3_ctl c = list("cboQSARequestLogic", "Anforderung Logiktyp:", Tform3_store::Byte, false,
-                                LIC_QS_REQUEST_LOGIC, {{"Schließer", 0}, {"Öffner", 1}});
+            Tform3_ctl c = list("cboQSARequestLogic", N_("Anforderung Logiktyp:"), Tform3_store::Byte, false,
+                                LIC_QS_REQUEST_LOGIC, {{N_("Schließer"), 0}, {N_("Öffner"), 1}});
             c.visible = gates.QsRequestLogicShown;
             x.request = Add(c);
         }
@@ -263,7 +264,8 @@ void Tpara_form3::BuildOutputs() {
     for (int n = 1; n <= 3; ++n) {
         const Tlic_output_items& o = LIC_OUTPUTS[n - 1];
         const std::string p = "cboOutput" + std::to_string(n);
-        const std::string grp = "Ausgang " + std::to_string(n);
+        const char* const groups[3] = {N_("Ausgang 1"), N_("Ausgang 2"), N_("Ausgang 3")};
+        const std::string grp = groups[n - 1];
         const bool shown = n < 3 || gates.Output3Networking;
         Tout& x = out[static_cast<size_t>(n - 1)];
         auto time = [&](const char* suffix, const char* label, int item, bool locked) {
@@ -279,18 +281,18 @@ void Tpara_form3::BuildOutputs() {
             if (locked) c.tag = TAG_LOCKED;
             return Add(c);
         };
-        x.gdt = time("GDT", "GDT/GS (ms):", o.gdt_time, false);
-        x.vdt = time("VDT", "VDT (ms):", o.vdt_time, false);
-        x.err = time("Error", "Fehler (ms):", o.error_time, true);
-        x.low = time("Lowering", "Absenkung (ms):", o.lowering_time, true);
+        x.gdt = time("GDT", N_("GDT/GS (ms):"), o.gdt_time, false);
+        x.vdt = time("VDT", N_("VDT (ms):"), o.vdt_time, false);
+        x.err = time("Error", N_("Fehler (ms):"), o.error_time, true);
+        x.low = time("Lowering", N_("Absenkung (ms):"), o.lowering_time, true);
         Tform3_ctl c;
         c.name = p + "Logic";
         c.tab = TAB_OUTPUTS;
         c.group = grp;
-        c.label = "Logiktyp:";
+        c.label = N_("Logiktyp:");
         c.store = Tform3_store::Byte;
         c.a = {LIC_OUTPUT_SLOT, o.logic};
-        c.options = {{"Schließer", 1}, {"Öffner", 0}};
+        c.options = {{N_("Schließer"), 1}, {N_("Öffner"), 0}};
         c.visible = shown;
         x.logic = Add(c);
         if (o.net_mark) {
@@ -311,8 +313,8 @@ void Tpara_form3::BuildOutputs() {
     Tform3_ctl b;
     b.name = "chkOutputBoemmel";
     b.tab = TAB_OUTPUTS;
-    b.group = "Ausgänge";
-    b.label = "Signalverlängerung (GDT/VDT):";
+    b.group = N_("Ausgänge");
+    b.label = N_("Signalverlängerung (GDT/VDT):");
     b.kind = Tform3_kind::Check;
     b.store = Tform3_store::Byte;
     b.a = LIC_OUTPUT_EXTENSION;
@@ -322,9 +324,9 @@ void Tpara_form3::BuildOutputs() {
     Tform3_ctl net;
     net.name = "cboOutputNetworking";
     net.tab = TAB_OUTPUTS;
-    net.group = "Ausgänge";
-    net.label = n == 3 ? "Vernetzung (Ausgang 3):" : "Vernetzung (Ausgang 2):";
-    net.options = {{"inaktiv", 0}, {"GDT/GS", 1}, {"VDT", 2}, {"GDT/GS/VDT", 3}};
+    net.group = N_("Ausgänge");
+    net.label = n == 3 ? N_("Vernetzung (Ausgang 3):") : N_("Vernetzung (Ausgang 2):");
+    net.options = {{N_("inaktiv"), 0}, {N_("GDT/GS"), 1}, {N_("VDT"), 2}, {N_("GDT/GS/VDT"), 3}};
     net.visible = n != 0;
     networking = Add(net);
 }
@@ -335,7 +337,7 @@ void Tpara_form3::BuildFeedback() {
         Tform3_ctl c;
         c.name = name;
         c.tab = TAB_FEEDBACK;
-        c.group = "Optische Rückmeldung";
+        c.group = N_("Optische Rückmeldung");
         c.label = label;
         c.store = st;
         c.a = a;
@@ -345,33 +347,35 @@ void Tpara_form3::BuildFeedback() {
         return Add(c);
     };
     const bool nw = gates.NewFeedback;
-    Opts active{{"inaktiv", 0, -1}, {"Dauerlicht", 1, -1}};
-    for (int half = 1; half <= 10; ++half) {
-        const std::string hz = half % 2 ? std::to_string(half / 2) + ",5" : std::to_string(half / 2);
-        active.push_back({"Blinken " + hz + " Hz", 2, half});
-    }
-    active.push_back({"Dunkelschaltung", 5, -1});
-    fbActive = fb("cboFeedbackActive", "Modus:", LIC_FB_MODE, active, nw, Tform3_store::FlashMode, LIC_FB_FREQUENCY);
-    fbMode = fb("cboFeedbackMode", "Modus:", LIC_FB_MODE,
-                {{"inaktiv", 0}, {"Dauerlicht", 1}, {"Blinken", 2}, {"QDTS", 4}, {"Dunkelschaltung", 5}}, !nw);
+    Opts active{{N_("inaktiv"), 0, -1}, {N_("Dauerlicht"), 1, -1}};
+    const char* const flashing[10] = {N_("Blinken 0,5 Hz"), N_("Blinken 1 Hz"), N_("Blinken 1,5 Hz"),
+                                      N_("Blinken 2 Hz"),   N_("Blinken 2,5 Hz"), N_("Blinken 3 Hz"),
+                                      N_("Blinken 3,5 Hz"), N_("Blinken 4 Hz"), N_("Blinken 4,5 Hz"),
+                                      N_("Blinken 5 Hz")};
+    // The value stored is twice the frequency.
+    for (int half = 1; half <= 10; ++half) active.push_back({flashing[half - 1], 2, half});
+    active.push_back({N_("Dunkelschaltung"), 5, -1});
+    fbActive = fb("cboFeedbackActive", N_("Modus:"), LIC_FB_MODE, active, nw, Tform3_store::FlashMode, LIC_FB_FREQUENCY);
+    fbMode = fb("cboFeedbackMode", N_("Modus:"), LIC_FB_MODE,
+                {{N_("inaktiv"), 0}, {N_("Dauerlicht"), 1}, {N_("Blinken"), 2}, {N_("QDTS"), 4}, {N_("Dunkelschaltung"), 5}}, !nw);
     Opts freq;
     for (int half = 1; half <= 10; ++half)
         freq.push_back({half % 2 ? std::to_string(half / 2) + ",5" : std::to_string(half / 2), half});
-    fbFreq = fb("cboFeedbackFreq", "Frequenz (Hz):", LIC_FB_FREQUENCY, freq, !nw);
-    fbInput = fb("cboFeedbackInput", "Aktivierung:", LIC_FB_INPUT,
-                 {{"Rückmeldungseingang", 1}, {"QDT", 2}, {"QDTS", 3}, {"iQDT", 4}}, true);
-    fbLogic = fb("cboFeedbackLogic", "Logiktyp:", LIC_FB_LOGIC, Logic(), true);
-    fbConfirm = fb("cboFeedbackConfirmationTime", "Bestätigungszeit (s):", LIC_FB_CONFIRM_TIME, Seconds(false), !nw);
+    fbFreq = fb("cboFeedbackFreq", N_("Frequenz (Hz):"), LIC_FB_FREQUENCY, freq, !nw);
+    fbInput = fb("cboFeedbackInput", N_("Aktivierung:"), LIC_FB_INPUT,
+                 {{N_("Rückmeldungseingang"), 1}, {N_("QDT"), 2}, {N_("QDTS"), 3}, {N_("iQDT"), 4}}, true);
+    fbLogic = fb("cboFeedbackLogic", N_("Logiktyp:"), LIC_FB_LOGIC, Logic(), true);
+    fbConfirm = fb("cboFeedbackConfirmationTime", N_("Bestätigungszeit (s):"), LIC_FB_CONFIRM_TIME, Seconds(false), !nw);
     fbConfirmNew =
-        fb("cboFeedbackConfirmationTimeNew", "Bestätigungszeit (s):", LIC_FB_CONFIRM_TIME, Seconds(false), nw);
-    fbPush = fb("cboFeedbackPushbutton", "Taster:", LIC_FB_PUSHBUTTON, {{"GDT", 0}, {"VDT", 1}, {"GDT/VDT", 2}}, true);
+        fb("cboFeedbackConfirmationTimeNew", N_("Bestätigungszeit (s):"), LIC_FB_CONFIRM_TIME, Seconds(false), nw);
+    fbPush = fb("cboFeedbackPushbutton", N_("Taster:"), LIC_FB_PUSHBUTTON, {{N_("GDT"), 0}, {N_("VDT"), 1}, {N_("GDT/VDT"), 2}}, true);
     ctls[static_cast<size_t>(fbLogic)].tag = TAG_LOCKED;
     ctls[static_cast<size_t>(fbPush)].tag = TAG_LOCKED;
     Tform3_ctl d;
     d.name = "cboDeactivationLogic";
     d.tab = TAB_FEEDBACK;
-    d.group = "(De)Aktivierung";
-    d.label = "Logiktyp:";
+    d.group = N_("(De)Aktivierung");
+    d.label = N_("Logiktyp:");
     d.store = Tform3_store::Byte;
     d.a = LIC_DEACT_LOGIC;
     d.options = Logic();
@@ -383,13 +387,13 @@ void Tpara_form3::BuildGeneral() {
         Tform3_ctl c;
         c.name = "cboBandStop" + std::to_string(i + 1);
         c.tab = TAB_GENERAL;
-        c.group = "Bandsperren";
-        c.label = i == 0 ? "Bandsperre 1 (Hz):" : i == 1 ? "Bandsperre 2 (Hz):" : "Bandsperre 3 (Hz):";
+        c.group = N_("Bandsperren");
+        c.label = i == 0 ? N_("Bandsperre 1 (Hz):") : i == 1 ? N_("Bandsperre 2 (Hz):") : N_("Bandsperre 3 (Hz):");
         c.store = Tform3_store::BandStop;
         c.dsp = true;
         c.a = DSP_BANDSTOPS[i].on;
         c.b = DSP_BANDSTOPS[i].frequency;
-        c.options = {{"inaktiv", 0, 400, true}};
+        c.options = {{N_("inaktiv"), 0, 400, true}};
         for (int f = 400; f <= 5000; f += 20) c.options.push_back({std::to_string(f), 1, f});
         band[static_cast<size_t>(i)] = Add(c);
     }
@@ -397,7 +401,7 @@ void Tpara_form3::BuildGeneral() {
         Tform3_ctl c;
         c.name = name;
         c.tab = TAB_GENERAL;
-        c.group = "Tonerkennung";
+        c.group = N_("Tonerkennung");
         c.label = label;
         c.kind = kind;
         c.store = Tform3_store::Byte;
@@ -406,12 +410,12 @@ void Tpara_form3::BuildGeneral() {
         c.visible = gates.ToneCheck;
         return Add(c);
     };
-    tcOn = tc("chkToneCheckActive", "Tonerkennung aktiv:", Tform3_kind::Check, LIC_TONECHECK_ON, OnOff());
-    tc("cboToneCheckPulseMin", "Puls min. (ms):", Tform3_kind::List, LIC_TONECHECK_PULSE_MIN, Numbers(0, 1275, 5, 5));
-    tc("cboToneCheckPulseMax", "Puls max. (ms):", Tform3_kind::List, LIC_TONECHECK_PULSE_MAX, Numbers(0, 1275, 5, 5));
-    tc("cboToneCheckPauseMin", "Pause min. (ms):", Tform3_kind::List, LIC_TONECHECK_PAUSE_MIN,
+    tcOn = tc("chkToneCheckActive", N_("Tonerkennung aktiv:"), Tform3_kind::Check, LIC_TONECHECK_ON, OnOff());
+    tc("cboToneCheckPulseMin", N_("Puls min. (ms):"), Tform3_kind::List, LIC_TONECHECK_PULSE_MIN, Numbers(0, 1275, 5, 5));
+    tc("cboToneCheckPulseMax", N_("Puls max. (ms):"), Tform3_kind::List, LIC_TONECHECK_PULSE_MAX, Numbers(0, 1275, 5, 5));
+    tc("cboToneCheckPauseMin", N_("Pause min. (ms):"), Tform3_kind::List, LIC_TONECHECK_PAUSE_MIN,
        Numbers(0, 2550, 10, 10));
-    tc("cboToneCheckPauseMax", "Pause max. (ms):", Tform3_kind::List, LIC_TONECHECK_PAUSE_MAX,
+    tc("cboToneCheckPauseMax", N_("Pause max. (ms):"), Tform3_kind::List, LIC_TONECHECK_PAUSE_MAX,
        Numbers(0, 2550, 10, 10));
 }
 

@@ -239,7 +239,7 @@ void Tpara_form3::NetworkingLoad() {
     // The unit's QDTE stays shown, as does the one networking needs.
     const Tpara_item* in = ItemA(input);
     if ((on || (in && in->value[0] == 5)) && !hasQdte()) {
-        input.options.push_back({"QDTE", 5});
+        input.options.push_back({N_("QDTE"), 5});
         LoadOne(input);
     }
 }
@@ -260,7 +260,7 @@ void Tpara_form3::NetworkingChosen(bool messages) {
         SetOption(sig[FS].act, "Vernetzung");
         if (std::none_of(input.options.begin(), input.options.end(),
                          [](const Tform3_option& x) { return x.text == "QDTE"; }))
-            input.options.push_back({"QDTE", 5});
+            input.options.push_back({N_("QDTE"), 5});
         SetOption(fbInput, "QDTE");
         DoChangeComboBoxOutputs(n);
         if (messages && windowVisible && Colour(networking) == Tform3_colour::Red) {

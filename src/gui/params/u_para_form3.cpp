@@ -262,6 +262,8 @@ void TfrmParameters::AddRow(QGroupBox* box, Tbinding& b, bool rights) {
         b.combo = new QComboBox(box);
         b.combo->setObjectName(name);
         b.combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        // Lists that the rules refill keep their width.
+        b.combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         form->addWidget(b.combo, row, 1);
         connect(b.combo, qOverload<int>(&QComboBox::activated), this, [this, ctl](int index) {
             if (updating) return;
