@@ -32,6 +32,7 @@ expected=(
   bin/ptconsole bin/ptconsole-cli bin/pxsim
   share/ptconsole/para.dat share/ptconsole/default_para.px710p share/ptconsole/passwords.dat
   share/ptconsole/sound/1a_880Hz-1Hz.wav
+  share/ptconsole/locale/{en,es,pl}/LC_MESSAGES/ptconsole.mo
   "share/applications/$app.desktop" "share/metainfo/$app.metainfo.xml"
   "share/icons/hicolor/scalable/apps/$app.svg" "share/icons/hicolor/48x48/apps/$app.png"
   "share/icons/hicolor/256x256/apps/$app.png"
