@@ -16,6 +16,7 @@
 #include "audio/u_local_audio.h"
 #include "dialog_helpers.h"
 #include "link/u_rs232.h"
+#include "session/u_device_session.h"
 #include "qt_dialog.h"
 #include "sim_fixture.h"
 #include "shell/u_setting.h"
@@ -257,4 +258,75 @@ TEST_F(DspSeqForm, PlayingAWaveLoadsItsSamplesFirst) {
         EXPECT_TRUE(Child<QPushButton>(f, "play_button")->isEnabled());
         Stop();
     }
+}
+
+// A WAV file made by sox imported through "neu" -> "Wave" into every slot
+// type, online: the unit holds each signal with its name and pause.
+TEST_F(DspSeqForm, WaveImportIntoEverySlotType) {
+    if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+    for (int gen : {1, 2}) {
+        SCOPED_TRACE("generation " + std::to_string(gen));
+        Start(gen);
+        port.texts.clear();
+        const std::string wav = home.Home() + "/import.wav";
+        ASSERT_EQ(std::system(("sox -n -r 16000 -c 2 -b 16 " + wav + " synth 0.4 sine 900 2>/dev/null").c_str()), 0);
+        Tdsp_seq_form* f = Open(true);
+        ASSERT_NE(f, nullptr);
+        port.file = wav;
+        for (int row = 1; row <= SIGNAL_SLOTS; ++row) {
+            SCOPED_TRACE("row " + std::to_string(row));
+            f->SelectRow(row);
+            WhenShown([&, row] {
+                ClosesOnExit closes;
+                QWidget* w = QApplication::activeModalWidget();
+                ASSERT_NE(w, nullptr);
+                EXPECT_EQ(w->windowTitle(), gen == 1 ? "Tonsequenz-Editor (online)" : "Wave-Info");
+                auto* grid = Child<QTableWidget>(w, "info_grid");
+                EXPECT_EQ(grid->item(1, 1)->text(), "import.wav");
+                EXPECT_EQ(grid->item(2, 1)->text(), "16000");
+                EXPECT_EQ(grid->item(4, 1)->text(), "2");
+                Child<QLineEdit>(w, gen == 1 ? "name_edit" : "edit_name")->setText(QString("Import%1").arg(row));
+                Child<QLineEdit>(w, gen == 1 ? "pause_edit" : "edit_pause")->setText(QString::number(300 + row));
+                ClickButton(w, gen == 1 ? "transmit_button" : "button_ok");
+            });
+            Trigger(f, "Wave1");
+            EXPECT_EQ(Cell(f, row, 1), QString("Import%1").arg(row));
+            EXPECT_EQ(Cell(f, row, 3), QString::number(300 + row));
+            EXPECT_EQ(Cell(f, row, 2), "400");
+        }
+        // The band-stop filter is announced for the first three types only (first generation).
+        EXPECT_EQ(std::count(port.texts.begin(), port.texts.end(),
+                             "Frequenzgang des Tonsignals wude für die Hardware optimiert."),
+                  gen == 1 ? 3 : 0);
+        const auto s = Signals(Stop(), gen);
+        for (int type = 1; type <= SIGNAL_SLOTS; ++type) {
+            ASSERT_EQ(s.count(type), 1u) << type;
+            EXPECT_EQ(s.at(type)["name"], "Import" + std::to_string(type));
+            if (gen == 1) {
+                EXPECT_EQ(s.at(type)["pause"], 300 + type);
+            }
+        }
+    }
+}
+
+// While another conversation holds the unit, the default buttons and the
+// menus that would talk to it cannot be used.
+TEST_F(DspSeqForm, ButtonsRestWhileAnyTransferRuns) {
+    Start(2);
+    Tdsp_seq_form* f = Open(true);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(Child<QPushButton>(f, "btnDefaultFS1")->isEnabled());
+    {
+        auto flow = form->Session()->Begin("another window");
+        ASSERT_TRUE(flow);
+        f->RefreshButtons();
+        EXPECT_FALSE(Child<QPushButton>(f, "btnDefaultFS1")->isEnabled());
+        EXPECT_FALSE(Child<QPushButton>(f, "btnDefaultOS3")->isEnabled());
+        EXPECT_FALSE(f->findChild<QAction*>("seq_load_menu")->isEnabled());
+        // A click that comes anyway changes nothing.
+        f->DefaultClick("btnDefaultFS1");
+        EXPECT_EQ(Cell(f, 1, 1), "-");
+    }
+    f->RefreshButtons();
+    EXPECT_TRUE(Child<QPushButton>(f, "btnDefaultFS1")->isEnabled());
 }
