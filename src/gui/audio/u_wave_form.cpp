@@ -24,8 +24,8 @@ QTableWidget* MakeInfoGrid(QWidget* parent) {
     grid->verticalHeader()->hide();
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::NoSelection);
-    grid->setColumnWidth(0, 120);
-    grid->setColumnWidth(1, 220);
+    grid->setColumnWidth(0, 140);
+    grid->horizontalHeader()->setStretchLastSection(true);
     grid->setFixedHeight(6 * grid->rowHeight(0) + 4);
     grid->setMinimumWidth(346);
     return grid;
