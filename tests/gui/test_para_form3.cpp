@@ -20,6 +20,7 @@
 #include "link/u_rs232.h"
 #include "qt_dialog.h"
 #include "session/u_device_session.h"
+#include "session/u_seq_manager.h"
 #include "shell/u_access.h"
 #include "shell/u_setting.h"
 #include "sim_fixture.h"
@@ -234,6 +235,43 @@ TEST_F(ParamsWindow, ExportSavesEveryTabWithoutOverwriting) {
     int said = 0;
     for (const auto& m : port.messages) said += m.text == "Screenshots exportiert" && m.caption == "Hinweis";
     EXPECT_EQ(said, 2);
+}
+
+TEST_F(ParamsWindow, TransfersReloadAndLockTheWindow) {
+    Access().Level = 3;
+    SimProcess sim({"--gen", "1"}, 5, home.Home());
+    ASSERT_TRUE(sim.Started());
+    Open(5);
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->Panel(0)->text() == "online"; }));
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->Action("sub_menu_para_online")->isEnabled() || form->ParamsVisible(); }));
+    if (!form->ParamsVisible()) form->Action("sub_menu_para_online")->trigger();
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->ParamsVisible() && Window()->isEnabled(); }));
+    TfrmParameters* w = Window();
+    Choose(w->Combo("cboFSAVolumeMax"), "60");
+    ASSERT_TRUE(Red(w->Combo("cboFSAVolumeMax")));
+    {
+        // A transfer that changed the unit reloads the window inside its own conversation.
+        const auto flow = form->Session()->Begin("test transfer");
+        ASSERT_TRUE(flow);
+        form->ReloadParams();
+    }
+    EXPECT_EQ(w->Combo("cboFSAVolumeMax")->currentText(), "30");
+    EXPECT_FALSE(Red(w->Combo("cboFSAVolumeMax")));
+    // While a signal is transmitted nobody edits parameters.
+    form->Session()->Seq().LockParameterEditing();
+    EXPECT_FALSE(w->isEnabled());
+    form->Session()->Seq().UnlockParameterEditing();
+    EXPECT_TRUE(w->isEnabled());
+    // While another conversation holds the unit, a write does nothing.
+    Choose(w->Combo("cboFSAVolumeMax"), "50");
+    {
+        const auto flow = form->Session()->Begin("test other");
+        ASSERT_TRUE(flow);
+        ClickButton(w, "btnWrite");
+    }
+    EXPECT_TRUE(Red(w->Combo("cboFSAVolumeMax")));
+    const json dump = sim.StopAndDump();
+    EXPECT_EQ(dump["params"]["dsp"]["1/5"]["value"], json::array({30}));
 }
 
 }  // namespace

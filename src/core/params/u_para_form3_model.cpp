@@ -573,10 +573,20 @@ Tform3_colour Tpara_form3::Colour(int ctl) const {
         return mode && OutputMode(n) != mode->value_orig[0] ? Tform3_colour::Red : same;
     }
     if (c.store == Tform3_store::None) return same;
-    const Tpara_item* ia = ItemA(c);
-    const Tpara_item* ib = ItemB(c);
-    const bool changed = (ia && ia->value != ia->value_orig) || (ib && ib->value != ib->value_orig);
-    return changed ? Tform3_colour::Red : same;
+    return Differs(ItemA(c)) || Differs(ItemB(c)) ? Tform3_colour::Red : same;
+}
+
+bool Tpara_form3::Differs(const Tpara_item* it) const {
+    if (!it) return false;
+    const auto base = highlightBase.find(it);
+    return it->value != (base == highlightBase.end() ? it->value_orig : base->second);
+}
+
+void Tpara_form3::ClearHighlight() {
+    highlightBase.clear();
+    for (const Tform3_ctl& c : ctls)
+        for (const Tpara_item* it : {ItemA(c), ItemB(c)})
+            if (it) highlightBase[it] = it->value;
 }
 
 bool Tpara_form3::RightRed(int ctl, bool installer) const {
@@ -610,6 +620,7 @@ bool Tpara_form3::ReadParametersFromWB_All() {
 
 void Tpara_form3::LoadControls() {
     loading = true;
+    highlightBase.clear();
     for (Tform3_ctl& c : ctls) LoadOne(c);
     for (int s : {FS, OS, SS}) SpeakerLists(s, false);
     NetworkingLoad();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,10 @@ public:
     void DoChangeComboBoxOutputs(int n);
     // The rules that depend on "Direkt-Schreiben" and the level run again.
     void RefreshEnabling();
+    // The values as they stand count as unchanged for the colours (after
+    // they were saved to a file while working offline), until the next load
+    // or write; what is written stays decided by the unit's values.
+    void ClearHighlight();
 
     // --- what the window shows
     const std::vector<Tform3_ctl>& Controls() const { return ctls; }
@@ -222,6 +227,8 @@ private:
     bool buttonsEnabled = true;
     bool inRule = false;
     std::array<bool, 4> liveActive{}, liveLowered{}, liveShutdown{};
+    std::map<const Tpara_item*, Tvalue> highlightBase;
+    bool Differs(const Tpara_item* it) const;
 };
 
 // Four BCD bytes to minutes (false when a byte is no BCD time) and back.

@@ -417,6 +417,7 @@ bool Tpara_form3::WriteChangedParameters(bool keepButtons) {
         if (Tpara_item* on = px.lic.para.Item(LIC_GREENFLASH_ON.slot, LIC_GREENFLASH_ON.item))
             on->value[0] = Text(blink) == "ein" ? 1 : 0;
     const bool ok = Transmit ? Transmit(false) : false;
+    if (ok) highlightBase.clear();
     buttonsEnabled = true;
     return ok;
 }

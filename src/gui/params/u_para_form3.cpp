@@ -2,6 +2,7 @@
 // one binding per row, the buttons and the live state.
 #include "u_para_form3.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -130,7 +131,7 @@ void TfrmParameters::Exchange(F f) {
     exchanging = true;
     setEnabled(false);
     f();
-    setEnabled(true);
+    setEnabled(!locked);
     exchanging = false;
     Changed();
 }
@@ -314,6 +315,9 @@ void TfrmParameters::ShowBinding(Tbinding& b) {
             e->setEnabled(enabled);
             if (static_cast<int>(colour) != b.colour) e->setStyleSheet(ColourSheet(colour, "QTimeEdit"));
         }
+        // Arrow buttons would write every step at once with "Direkt-Schreiben".
+        for (QTimeEdit* e : {b.start, b.stop})
+            e->setButtonSymbols(model.directWrite ? QAbstractSpinBox::NoButtons : QAbstractSpinBox::UpDownArrows);
         b.start->setTime(c.timesValid ? TimeOf(c.start) : QTime(0, 0));
         b.stop->setTime(c.timesValid ? TimeOf(c.stop) : QTime(0, 0));
     }
@@ -335,6 +339,8 @@ void TfrmParameters::ShowBinding(Tbinding& b) {
 }
 
 void TfrmParameters::Refresh() {
+    model.directWrite = Setting().WriteOnChange;
+    shownDirect = model.directWrite;
     updating = true;
     for (Tbinding& b : bindings) ShowBinding(b);
     for (auto& [box, members] : boxes)
@@ -371,6 +377,11 @@ void TfrmParameters::Open(bool online) {
     model.directWrite = Setting().WriteOnChange;
     model.windowVisible = false;
     for (QStackedWidget* s : stacks) s->setCurrentIndex(0);
+    // A DSP write refused for lowering: everything is read and shown again
+    // (inside the conversation of the refused write).
+    session.Px().OnLoweringRefused = [this] {
+        if (session.Px().ReadParameters()) model.LoadControls();
+    };
     Exchange([&] { model.LoadWindow(); });
     show();
     raise();
@@ -400,8 +411,22 @@ void TfrmParameters::AllRightsClicked(bool on) {
     Exchange([&] { model.SetAllRights(on); });
 }
 
+void TfrmParameters::ReloadHeld() {
+    const auto read = model.Read;
+    model.Read = [this] { return session.Px().ReadParameters(); };
+    Exchange([&] { model.LoadWindow(); });
+    model.Read = read;
+}
+
+void TfrmParameters::SetLocked(bool on) {
+    locked = on;
+    if (!exchanging) setEnabled(!on);
+}
+
 void TfrmParameters::UpdateLive() {
     if (!isVisible()) return;
+    // "Direkt-Schreiben" switched in the main window: the pickers follow.
+    if (Setting().WriteOnChange != shownDirect) Refresh();
     const TjobSnapshot snap = session.Snapshot();
     Tform3_live live;
     live.maskA = snap.activeMaskA;
@@ -477,6 +502,7 @@ void TfrmParameters::ExportClicked() {
 void TfrmParameters::closeEvent(QCloseEvent* e) {
     Log("TfrmParameters.FormClose");
     tmrStateUpdateTimer->stop();
+    session.Px().OnLoweringRefused = nullptr;
     Setting().ParasWidth = width();
     Setting().ParasHeight = height();
     if (mainWindow) {

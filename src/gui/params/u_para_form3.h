@@ -35,6 +35,12 @@ public:
     // The live signal state from the polling job's last snapshot.
     void UpdateLive();
     bool RightsMode() const;
+    // Reads the unit again and shows it, inside a device conversation that
+    // the caller holds (a transfer that changed the unit's parameters).
+    void ReloadHeld();
+    // Parameter editing blocked while a signal is transmitted.
+    void SetLocked(bool on);
+    bool Locked() const { return locked; }
 
     Tpara_form3& Model() { return model; }
     // The value widget of a control (combo box, check box or start picker).
@@ -103,4 +109,6 @@ private:
     QTimer* tmrStateUpdateTimer = nullptr;
     bool updating = false;
     bool exchanging = false;
+    bool locked = false;
+    bool shownDirect = false;  // "Direkt-Schreiben" as the pickers last showed it
 };

@@ -78,6 +78,9 @@ public:
     void CloseParams() override;
     void ResetParams() override;
     class TfrmParameters* ParamsForm() const { return paramsForm; }
+    bool ParamsShown() const override { return ParamsVisible(); }
+    void ClearParamsHighlight() override;
+    void ReloadParams() override;
 
     // --- The PX710-PLUS configuration window (u_main_params_plus.cpp)
     void OpenPlusConfig(bool online);

@@ -3,6 +3,7 @@
 #include "pt_version.h"
 #include "qt_text.h"
 #include "session/u_device_session.h"
+#include "session/u_seq_manager.h"
 #include "shell/u_dialog.h"
 #include "shell/u_logger.h"
 #include "shell/u_main_rules.h"
@@ -40,6 +41,13 @@ void Tmain_form::OpenPx710Params(bool online) {
             if (Errors()) shots.push_back({"errorLog", static_cast<QWidget*>(Errors())});
             return shots;
         };
+        // A first-generation signal on its way into the unit blocks parameter editing.
+        session->Seq().LockParameterEditing = [this] {
+            if (paramsForm) paramsForm->SetLocked(true);
+        };
+        session->Seq().UnlockParameterEditing = [this] {
+            if (paramsForm) paramsForm->SetLocked(false);
+        };
         paramsForm->resize(Setting().ParasWidth, Setting().ParasHeight);
         paramsForm->move(x() + Setting().ParasLeft, y() + Setting().ParasTop);
         AttachWindow(paramsForm);
@@ -64,3 +72,14 @@ void Tmain_form::CloseParams() {
 // Going online with the window open offline: it closes and opens again
 // online once the unit's main version is known.
 void Tmain_form::ResetParams() { CloseParams(); }
+
+// Called inside the transfer's own device conversation.
+void Tmain_form::ReloadParams() {
+    if (ParamsVisible()) paramsForm->ReloadHeld();
+}
+
+void Tmain_form::ClearParamsHighlight() {
+    if (!ParamsVisible()) return;
+    paramsForm->Model().ClearHighlight();
+    paramsForm->Refresh();
+}

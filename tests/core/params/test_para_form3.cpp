@@ -770,3 +770,21 @@ TEST(Form3Times, BcdRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Form3, ClearedHighlightColoursOnlyLaterChanges) {
+    Open();
+    Choose("cboFSASpeaker", "beide");
+    ASSERT_EQ(model->Colour(C("cboFSASpeaker")), Tform3_colour::Red);
+    model->ClearHighlight();
+    EXPECT_EQ(model->Colour(C("cboFSASpeaker")), Tform3_colour::White);
+    EXPECT_TRUE(LicItem(1, 17).IsChanged()) << "the unit still holds the old value: it is still written";
+    Choose("cboOSASpeaker", "beide");
+    EXPECT_EQ(model->Colour(C("cboOSASpeaker")), Tform3_colour::Red);
+    // A new load compares with the unit again.
+    model->LoadControls();
+    EXPECT_EQ(model->Colour(C("cboFSASpeaker")), Tform3_colour::Red);
+}
+
+}  // namespace
