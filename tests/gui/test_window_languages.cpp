@@ -10,7 +10,6 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <libintl.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -79,12 +78,6 @@ Ttexts LanguageDialogTexts() {
     return DialogTexts(dialog);
 }
 
-// The catalogue holds an entry for id: gettext hands back the id itself only
-// when it has none.
-bool InCatalogue(const std::string& id) {
-    return dgettext(PT_TEXT_DOMAIN, id.c_str()) != id.c_str();
-}
-
 // The texts of `shown` that are still the German ones of `german` without the
 // catalogue having asked for that.
 std::vector<std::string> StillGerman(const Ttexts& german, const Ttexts& shown) {
@@ -92,7 +85,7 @@ std::vector<std::string> StillGerman(const Ttexts& german, const Ttexts& shown) 
     for (const auto& [where, text] : shown) {
         auto de = german.find(where);
         if (de == german.end() || de->second != text) continue;
-        if (!InCatalogue(text)) left.push_back(where + ": \"" + text + "\"");
+        if (!InCatalogue(text.c_str())) left.push_back(where + ": \"" + text + "\"");
     }
     return left;
 }

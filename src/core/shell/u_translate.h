@@ -14,8 +14,13 @@ inline std::string tr(const std::string& msgid) { return tr(msgid.c_str()); }
 // T() on it when it is shown. po/xgettext-keywords lists every such marker.
 constexpr const char* N_(const char* msgid) { return msgid; }
 
-// Switches the catalogue language ("de", "en", "es", "pl") and binds the
-// domain to catalogueDir (holding <lang>/LC_MESSAGES/ptconsole.mo).
+// True when the catalogue in use translates msgid (possibly into the same
+// text); false for German and for a text the catalogue lacks.
+bool InCatalogue(const char* msgid);
+
+// Switches the catalogue language ("de", "en", "es", "pl"): reads
+// catalogueDir/<lang>/LC_MESSAGES/ptconsole.mo (GNU gettext's compiled form).
+// A missing or unreadable catalogue leaves the German texts.
 void SwitchLanguage(const std::string& code, const std::string& catalogueDir);
 
 // The language the program's texts appear in after SwitchLanguage(code,
