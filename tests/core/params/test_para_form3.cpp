@@ -788,3 +788,37 @@ TEST_F(Form3, ClearedHighlightColoursOnlyLaterChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Form3, GatesFollowTheMainFirmware) {
+    const struct {
+        const char* version;
+        bool currentVolume, permanent, output2, output3, gdtVdt, newFeedback;
+    } cases[] = {
+        {"01.35.02a", true, false, false, false, false, true},
+        {"01.35.05a", true, true, true, false, false, true},
+        {"03.01.31a", true, true, true, true, true, true},
+        {"01.09.05a", true, true, true, false, false, false},
+        {"01.35.01a", false, false, false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        px->proto.SetOfflineVersionMain(c.version);
+        const Tform3_gates g = Tform3_gates::FromProto(px->proto);
+        EXPECT_EQ(g.CurrentVolume, c.currentVolume) << c.version;
+        EXPECT_EQ(g.PermanentActivation, c.permanent) << c.version;
+        EXPECT_EQ(g.Output2Networking, c.output2) << c.version;
+        EXPECT_EQ(g.Output3Networking, c.output3) << c.version;
+        EXPECT_EQ(g.GdtVdt, c.gdtVdt) << c.version;
+        EXPECT_EQ(g.NewFeedback, c.newFeedback) << c.version;
+        // Before any hardware answer the QS level shows and the request logic does not.
+        EXPECT_TRUE(g.QsMaxShown) << c.version;
+        EXPECT_FALSE(g.QsRequestLogicShown) << c.version;
+        Open(g);
+        EXPECT_EQ(model->Ctl(C("cboOutputNetworking")).visible, c.output2 || c.output3) << c.version;
+        EXPECT_EQ(model->Ctl(C("cboOutput3GDT")).visible, c.output3) << c.version;
+        EXPECT_EQ(Has("cboFSAActivationInput", "GDT/GS"), c.gdtVdt) << c.version;
+    }
+}
+
+}  // namespace
