@@ -84,6 +84,20 @@ public:
 
     // --- The PX710-PLUS configuration window (u_main_params_plus.cpp)
     void OpenPlusConfig(bool online);
+    bool PlusParamsVisible() const override;
+    void ClosePlusParams() override;
+    void OpenPlusParamsOnline() override;
+    // With every status poll: the window's signal states.
+    void RefreshPlusParams() override;
+    class Tconfig_plus_form* PlusConfigForm() const { return plusConfigForm; }
+
+private:
+    // The PX710-PLUS configuration window, made when first opened.
+    class Tconfig_plus_form* plusConfigForm = nullptr;
+    // Offline work on a PX710-PLUS starts from the default set, the first time only.
+    bool plusDefaultsLoaded = false;
+
+public:
 
     // --- The audio windows (u_main_audio.cpp, u_main_tones.cpp)
     void OpenAudio(bool online) override;
