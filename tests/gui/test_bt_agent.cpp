@@ -157,7 +157,9 @@ TEST(BtMainWindow, PortZeroWithoutAController) {
     EXPECT_EQ(form->Panel(3)->text(), "keine Bluetooth-Hardware vorhanden");
     EXPECT_EQ(form->Panel(0)->text(), "offline");
     EXPECT_FALSE(fs::exists(home.DataFolder() + "bt.dat"));
-    EXPECT_TRUE(port.messages.empty()) << port.messages.front().text;
+    // The only message: the parameter window that opens offline at the start names the firmware it assumes.
+    for (const RecordedMessage& m : port.messages)
+        EXPECT_EQ(m.text.rfind("Offline-Parametrierung erfolgt für folgende Firmware: ", 0), 0u) << m.text;
     form->ClosingForced = true;
     form->close();
     form.reset();
