@@ -111,7 +111,8 @@ TEST_F(CliSignals, FirstGenerationStoreDownloadUpload) {
     EXPECT_EQ(qt["name"], "klang.wav");
     EXPECT_EQ(qt["samples"], 4386) << "0.2 s at 21930";
     EXPECT_EQ(qt["wave"].size(), 4386u);
-    EXPECT_GE(dump["maintenance"]["on"].get<int>(), 4);
+    // Two stores and the download; loading the unchanged set back writes nothing.
+    EXPECT_GE(dump["maintenance"]["on"].get<int>(), 3);
     EXPECT_EQ(dump["maintenance"]["on"], dump["maintenance"]["off"]);
 }
 

@@ -1,6 +1,7 @@
 // The audio sequence manager with files: one slot from a ".sig" or ".wav"
 // file to the unit, and all five between a ".seq" file and the unit.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 
@@ -149,16 +150,38 @@ bool Tseq_manager::UploadPlus(const Taudio_data& incoming) {
 }
 
 bool Tseq_manager::UploadGen1(const Taudio_data& incoming) {
+    // A signal the unit already holds as the file has it stays where it is:
+    // a set read from the unit and loaded back unchanged writes nothing.
+    Taudio_data in = incoming;
+    std::array<bool, SIGNAL_SLOTS> keep{};
+    {
+        TjobPause pause(px.job);
+        if (!px.dsp.flash.ReadTable()) return false;
+    }
+    for (int i = 0; i < SIGNAL_SLOTS; ++i) {
+        Tsignal& s = in.slot[static_cast<size_t>(i)];
+        const Tmatch m = MatchUnitSlot(s);
+        if (m == Tmatch::Failed) return false;
+        keep[static_cast<size_t>(i)] = m == Tmatch::Same;
+        if (keep[static_cast<size_t>(i)] && s.Present()) s.seq = px.dsp.flash.table[static_cast<size_t>(i)];
+    }
+    if (std::all_of(keep.begin(), keep.end(), [](bool k) { return k; })) {
+        audio.slot = in.slot;
+        return true;
+    }
     Tmaintenance maintenance(px, true);
-    for (const Tsignal& s : audio.slot) {
-        if (s.Present() && !px.dsp.flash.Delete(s.seq_no)) {
+    for (int i = 0; i < SIGNAL_SLOTS; ++i) {
+        if (keep[static_cast<size_t>(i)] || !px.dsp.flash.table[static_cast<size_t>(i)].present) continue;
+        if (!px.dsp.flash.Delete(i)) {
             Notice("Fehler beim Löschen der Sequenzen.");
             return false;
         }
     }
-    audio.slot = incoming.slot;
-    for (Tsignal& s : audio.slot)
-        if (s.Present() && !TransmitSlot(s)) return false;
+    audio.slot = in.slot;
+    for (int i = 0; i < SIGNAL_SLOTS; ++i) {
+        Tsignal& s = audio.slot[static_cast<size_t>(i)];
+        if (!keep[static_cast<size_t>(i)] && s.Present() && !TransmitSlot(s)) return false;
+    }
     return true;
 }
 
