@@ -479,6 +479,11 @@ void Tpara_form3::Store(int ctl) {
     Tpara_item* ia = ItemA(c);
     Tpara_item* ib = ItemB(c);
     if (!ia) return;
+    // Offline a value chosen here is the set-up's own and goes into a saved
+    // file; online only what the unit delivered takes part in writing.
+    if (!online)
+        for (Tpara_item* it : {ia, ib})
+            if (it && it->defined && (c.store == Tform3_store::Times || c.sel >= 0)) it->valid = 1;
     if (c.store == Tform3_store::Times) {
         EncodeBcdTimes(c.start, c.stop, ia->value.data());
         c.timesValid = true;

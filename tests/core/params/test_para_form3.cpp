@@ -822,3 +822,24 @@ TEST_F(Form3, GatesFollowTheMainFirmware) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Form3, OfflineChoicesJoinTheSavedSet) {
+    Tpara_item& speaker = LicItem(1, 17);
+    speaker.valid = 0;
+    Tpara_item& band = DspItem(6, 6);
+    band.valid = 0;
+    Open();
+    model->online = true;
+    Choose("cboFSASpeaker", "extern");
+    EXPECT_EQ(speaker.valid, 0) << "online only what the unit delivered is written";
+    model->online = false;
+    Choose("cboFSASpeaker", "beide");
+    EXPECT_EQ(speaker.valid, 1);
+    Choose("cboBandStop2", "800");
+    EXPECT_EQ(band.valid, 1);
+    EXPECT_EQ(band.value[0] | (band.value[1] << 8), 800);
+}
+
+}  // namespace
