@@ -104,6 +104,10 @@ Tconfig_plus_form::Tconfig_plus_form(QWidget* parent, Tdevice_session& s)
     tabParas->addTab(BuildOutputs(), T("Ausgänge"));
     tabParas->addTab(BuildFeedback(), T("Rückmeldung"));
     tabParas->addTab(BuildGeneral(), T("Grundeinstellungen"));
+    // Only the four signal columns need narrow lists; the others show their whole texts.
+    for (int i = 1; i < tabParas->count(); ++i)
+        for (QComboBox* c : tabParas->widget(i)->findChildren<QComboBox*>())
+            c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     tabParas->addTab(BuildVoltage(), T("Betriebs-Spannungs-Grenzen"));
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(tabParas, 1);
@@ -126,7 +130,7 @@ QComboBox* Tconfig_plus_form::Combo(int block, int index, const char* name) {
     c->setMaxVisibleItems(20);
     // Narrow enough for the four signal columns side by side.
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    c->setMinimumContentsLength(9);
+    c->setMinimumContentsLength(8);
     bound.push_back({c, block, index});
     connect(c, &QComboBox::activated, this, [this, block, index](int position) {
         if (syncing) return;
@@ -157,7 +161,9 @@ QWidget* Tconfig_plus_form::BuildSignals() {
     int r = 0;
     const char* heads[4] = {"Freigabesignal", "Orientierungssignal", "Sondersignal", "Quittierungssignal"};
     for (int k = 0; k < 4; ++k) {
-        auto* head = new QLabel(T(heads[k]) + " (" + QString(COLUMNS[k].tag).left(2) + ")");
+        // The short name heads the column; the legend and the tool tip give the whole one.
+        auto* head = new QLabel(QString(COLUMNS[k].tag).left(2));
+        head->setToolTip(T(heads[k]));
         QFont f = head->font();
         f.setBold(true);
         head->setFont(f);
@@ -182,7 +188,7 @@ QWidget* Tconfig_plus_form::BuildSignals() {
         speakerLists[k] = ListOf(OptionTexts(Tplus_list::Speaker), this);
         speakerLists[k]->setObjectName(QString("cbo%1Speaker").arg(COLUMNS[k].tag));
         speakerLists[k]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        speakerLists[k]->setMinimumContentsLength(9);
+        speakerLists[k]->setMinimumContentsLength(8);
         connect(speakerLists[k], &QComboBox::activated, this, [this, k](int position) {
             if (syncing) return;
             rules.UserSpeaker(k, position);
@@ -347,7 +353,9 @@ QWidget* Tconfig_plus_form::BuildVoltage() {
 
 QWidget* Tconfig_plus_form::BuildSide() {
     auto* side = new QWidget;
+    side->setMaximumWidth(220);
     auto* box = new QVBoxLayout(side);
+    box->setContentsMargins(0, 0, 0, 0);
     btnParasRead = new QPushButton(T("<- Lesen"));
     btnParasRead->setObjectName("btnParasRead");
     btnParasWrite = new QPushButton(T("Schreiben ->"));
@@ -385,7 +393,7 @@ QWidget* Tconfig_plus_form::BuildSide() {
         "\nQDTE: " + T("QDT oder Eingang"));
     legend->setObjectName("lblLegend");
     legend->setWordWrap(true);
-    legend->setMaximumWidth(230);
+    legend->setMaximumWidth(210);
     box->addWidget(legend);
     box->addStretch(1);
     return side;

@@ -100,7 +100,7 @@ void Tspeaker_view::paintEvent(QPaintEvent*) {
     p.setBrush(QColor(200, 60, 40));
     const int leverY = pic.switchDown ? mid + 4 : mid - 20;
     p.drawRect(sx - 8, leverY, 16, 16);
-    p.drawText(QRect(sx - 20, mid + 26, 40, 16), Qt::AlignHCenter, "S1");
+    p.drawText(QRect(sx + 18, mid - 8, 30, 16), Qt::AlignLeft, "S1");
     // The arrow from the switch to the speaker it feeds.
     const int target = pic.switchDown ? bottom : top;
     p.setPen(QPen(QColor(200, 60, 40), 2));

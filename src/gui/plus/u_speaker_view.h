@@ -15,7 +15,7 @@ public:
     explicit Tspeaker_view(QWidget* parent = nullptr);
     void Show(const Tspeaker_picture& picture);
     const Tspeaker_picture& Picture() const { return pic; }
-    QSize sizeHint() const override { return {220, 300}; }
+    QSize sizeHint() const override { return {200, 300}; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
