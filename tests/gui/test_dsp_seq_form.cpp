@@ -330,3 +330,23 @@ TEST_F(DspSeqForm, ButtonsRestWhileAnyTransferRuns) {
     f->RefreshButtons();
     EXPECT_TRUE(Child<QPushButton>(f, "btnDefaultFS1")->isEnabled());
 }
+
+// The unit goes: the window opens again offline, without the unit's signals.
+TEST_F(DspSeqForm, UnitLostReopensOfflineWithoutItsSignals) {
+    Start(1);
+    Tdsp_seq_form* f = Open(true);
+    ASSERT_NE(f, nullptr);
+    ClickButton(f, "btnDefaultFS1");
+    ASSERT_NE(Cell(f, 1, 1), "-");
+    sim->Kill();
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->Panel(0)->text() == "offline"; }));
+    ASSERT_TRUE(WaitForWithEvents([&] { return f->isVisible() && !f->Online(); }));
+    EXPECT_EQ(f->windowTitle(), "Audio-Sequenzen (Offline)");
+    for (int row = 1; row <= SIGNAL_SLOTS; ++row) EXPECT_EQ(Cell(f, row, 1), "-") << row;
+    // No unit: no default signal.
+    EXPECT_FALSE(Child<QPushButton>(f, "btnDefaultFS1")->isEnabled());
+    form->ClosingForced = true;
+    form->close();
+    form.reset();
+    Rs232().Close();
+}

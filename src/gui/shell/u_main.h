@@ -103,6 +103,8 @@ public:
     void OpenAudio(bool online) override;
     bool AudioVisible() const override;
     void CloseAudio() override;
+    // Going offline: the slots no longer show the unit's signals.
+    void ResetAudioData() override;
     Tdsp_seq_form* AudioForm() const { return audioForm; }
 
     // For tests and the demo.

@@ -1,5 +1,6 @@
 // "Audio-Sequenzen" of the main window: the audio sequence window, made when
 // first opened and reused.
+#include "audio/u_audio_data.h"
 #include "audio/u_dsp_seq_form.h"
 #include "session/u_main_control.h"
 #include "shell/u_logger.h"
@@ -32,3 +33,5 @@ bool Tmain_form::AudioVisible() const { return audioForm && audioForm->isVisible
 void Tmain_form::CloseAudio() {
     if (audioForm) audioForm->close();
 }
+
+void Tmain_form::ResetAudioData() { AudioData().Clear(); }
