@@ -606,7 +606,9 @@ bool Tpara_form3::RightRed(int ctl, bool installer) const {
 bool Tpara_form3::ReadParametersFromWB_All() {
     buttonsEnabled = false;
     bool ok = true;
-    if (online && px.IsConnected()) {
+    // online: set by the window inside a conversation; the connection flags
+    // belong to the polling job meanwhile.
+    if (online) {
         ok = Read ? Read() : false;
         if (!ok) Log("TfrmParameters.ReadParametersFromWB_All: ReadAllParameters: ERROR!");
     }
