@@ -14,6 +14,7 @@
 
 #include "dialog_helpers.h"
 #include "link/u_rs232.h"
+#include "plus/u_para_set.h"
 #include "plus/u_px710_plus.h"
 #include "qt_dialog.h"
 #include "session/u_device_session.h"
@@ -40,7 +41,16 @@ public:
         }
         return (flags & 0x0F) == MB_OKCANCEL ? IDOK : IDYES;
     }
+    bool SaveFile(const TfileDialog&, std::string& name) override {
+        name = target;
+        return !target.empty();
+    }
+    bool OpenFile(const TfileDialog&, std::string& name) override {
+        name = target;
+        return !target.empty();
+    }
     bool Said(const std::string& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+    std::string target;
     std::vector<int> answers;
     std::vector<std::string> texts;
 };
@@ -276,4 +286,29 @@ TEST_F(ConfigPlusForm, ExportSavesEveryTabWithoutOverwritingAnEarlierExport) {
     count = 0;
     for (const auto& e : fs::directory_iterator(folder)) count += e.is_regular_file();
     EXPECT_EQ(count, 12u);
+}
+
+TEST_F(ConfigPlusForm, OfflineParameterSetsGoThroughTheWindow) {
+    Setting().OfflinePlus = true;
+    Open(9, false);
+    form->Action("sub_menu_para_offline")->trigger();
+    ASSERT_TRUE(WaitForWithEvents([&] { return Window() && Window()->isVisible(); }));
+    // An edit still in the window is what the saved set holds.
+    Pick(1, 11, 55);  // 85 dB
+    port.target = home.Home() + "/set.px710p";
+    form->findChild<QAction*>("mnuItemConfigLoadParasOnly")->trigger();
+    ASSERT_TRUE(port.Said("Parametersatz wurde erfolgreich gespeichert"));
+    EXPECT_FALSE(List(1, 11)->property("changed").toBool()) << "stored into the image";
+    Tpara_set saved;
+    ASSERT_TRUE(saved.LoadFromFile(port.target));
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(saved.ReadRecord(PARA_REC_BLOCKS, 0, PLUS_IMAGE_SIZE, image));
+    EXPECT_EQ(image[2 + 2 * 10] | image[2 + 2 * 10 + 1] << 8, 850);
+
+    // The window shows a set loaded into the offline image.
+    Pick(1, 11, 5);
+    form->findChild<QAction*>("mnuItemConfigSaveParasOnly")->trigger();
+    ASSERT_TRUE(port.Said("Parametersatz wurde erfolgreich transferiert"));
+    EXPECT_EQ(List(1, 11)->currentText(), "85");
+    EXPECT_FALSE(List(1, 11)->property("changed").toBool());
 }

@@ -90,6 +90,11 @@ public:
     // With every status poll: the window's signal states.
     void RefreshPlusParams() override;
     class Tconfig_plus_form* PlusConfigForm() const { return plusConfigForm; }
+    // "&Parametersatz" offline: the window's values into the image first; after
+    // a load the window shows the image again (the sequence window likewise
+    // belongs here once it exists).
+    void TakePlusControls() override;
+    void RefreshPlusWindows() override;
 
 private:
     // The PX710-PLUS configuration window, made when first opened.

@@ -56,3 +56,11 @@ void Tmain_form::OpenPlusParamsOnline() { OpenPlusConfig(true); }
 void Tmain_form::RefreshPlusParams() {
     if (PlusParamsVisible() && session) plusConfigForm->UpdateStatus(session->Snapshot());
 }
+
+void Tmain_form::TakePlusControls() {
+    if (PlusParamsVisible() && !plusConfigForm->Online()) plusConfigForm->WindowToImage();
+}
+
+void Tmain_form::RefreshPlusWindows() {
+    if (PlusParamsVisible()) plusConfigForm->ImageToWindow();
+}
