@@ -312,3 +312,31 @@ TEST_F(ConfigPlusForm, OfflineParameterSetsGoThroughTheWindow) {
     EXPECT_EQ(List(1, 11)->currentText(), "85");
     EXPECT_FALSE(List(1, 11)->property("changed").toBool());
 }
+
+TEST_F(ConfigPlusForm, UnchangedWriteSendsNothingAndABusyUnitIsLeftAlone) {
+    auto sim = Sim({{14, 1, 1}, {1, 11, 700}, {1, 10, 400}, {5, 10, 600}, {5, 11, 600}, {14, 17, 2}});
+    ASSERT_TRUE(sim->Started());
+    Open(5, true);
+    form->Action("sub_menu_para_online")->trigger();
+    ASSERT_TRUE(WaitForWithEvents([&] { return Window() && Window()->isVisible(); }));
+
+    // Another conversation holds the unit: the buttons do nothing.
+    {
+        const auto flow = form->Session()->Begin("test");
+        ASSERT_TRUE(flow);
+        const size_t said = port.texts.size();
+        ClickButton(Window(), "btnParasRead");
+        ClickButton(Window(), "btnParasWrite");
+        EXPECT_EQ(port.texts.size(), said);
+    }
+
+    // What was read, written back untouched, changes nothing in the unit.
+    ClickButton(Window(), "btnParasWrite");
+    EXPECT_TRUE(port.Said("Parameter wurden erfolgreich geschrieben!"));
+    form->ClosingForced = true;
+    form->close();
+    form.reset();
+    const nlohmann::json state = sim->StopAndDump();
+    EXPECT_EQ(state.at("dsp1").at("parameterBlocks").at("writes").get<int>(), 0);
+    EXPECT_EQ(state.at("dsp1").at("parameterBlocks").at("stores").get<int>(), 0);
+}
