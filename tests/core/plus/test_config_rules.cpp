@@ -362,3 +362,33 @@ TEST_F(ConfigRules, LiveStateOfTheSignals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfigRules, DeviceFlowsReportFailuresAndRefuseWhatTheFirmwareCannotTake) {
+    // No unit answers here: the read fails and the window keeps its values.
+    Open({{1, 11, 700}});
+    rules.UserSelect(1, 11, 45);
+    EXPECT_FALSE(rules.ReadFromUnit());
+    auto m = NewMessages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].text, "Parameter konnten nicht gelesen werden!");
+    EXPECT_TRUE(rules.binding.Changed(1, 11));
+
+    // Individual input ranges on a firmware before 3.9: refused before anything is sent.
+    Open({}, true, 2, true);
+    rules.UserRange(3, 1);
+    EXPECT_FALSE(rules.WriteToUnit());
+    m = NewMessages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].text, "individuelle Spannungseinstellungen werden in dieser Firmware nicht unterstützt!");
+
+    // Otherwise the write is tried and its failure reported.
+    Open({}, true, 2, true);
+    EXPECT_FALSE(rules.WriteToUnit());
+    m = NewMessages();
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(m.back().text, "Parameter konnten nicht geschrieben werden!");
+}
+
+}  // namespace
