@@ -235,6 +235,12 @@ TEST_F(ConfigPlusForm, ExportSavesEveryTabWithoutOverwritingAnEarlierExport) {
     Open(9, false);
     form->Action("sub_menu_para_offline")->trigger();
     ASSERT_TRUE(WaitForWithEvents([&] { return Window() && Window()->isVisible(); }));
+    // The audio-sequence window was open once and is closed now: it is
+    // shown for its picture and hidden again.
+    form->Action("sub_menu_audio_offline")->trigger();
+    ASSERT_TRUE(WaitForWithEvents([&] { return form->AudioVisible(); }));
+    form->CloseAudio();
+    ASSERT_TRUE(WaitForWithEvents([&] { return !form->AudioVisible(); }));
     const std::string folder = home.Home() + "/bilder";
     fs::create_directories(folder);
     Window()->chooseFolder = [&](std::string& f) {
@@ -249,24 +255,26 @@ TEST_F(ConfigPlusForm, ExportSavesEveryTabWithoutOverwritingAnEarlierExport) {
     EXPECT_EQ(Setting().ExportFolder, folder + "/");
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    ASSERT_EQ(names.size(), 6u);
+    ASSERT_EQ(names.size(), 7u);
     for (int i = 0; i < 5; ++i) {
         const std::string suffix = "_parameter_" + std::to_string(i) + ".png";
         EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n.ends_with(suffix); }))
             << suffix;
     }
     EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.ends_with("_sysinfo.png"); }));
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.ends_with("_audio.png"); }));
+    EXPECT_FALSE(form->AudioVisible()) << "hidden again after its picture";
     for (const std::string& n : names) {
         std::ifstream in(folder + "/" + n, std::ios::binary);
         char magic[4] = {};
         in.read(magic, 4);
         EXPECT_EQ(std::string(magic + 1, 3), "PNG") << n;
     }
-    // A second export at once: six more files, none of the first replaced.
+    // A second export at once: seven more files, none of the first replaced.
     ClickButton(Window(), "btnexport");
     size_t count = 0;
     for (const auto& e : fs::directory_iterator(folder)) count += e.is_regular_file();
-    EXPECT_EQ(count, 12u);
+    EXPECT_EQ(count, 14u);
     if (const char* keep = std::getenv("PT_KEEP_SHOTS")) {
         for (const auto& e : fs::directory_iterator(folder)) fs::copy_file(e.path(), fs::path(keep) / e.path().filename(),
                                                                            fs::copy_options::overwrite_existing);
@@ -285,7 +293,7 @@ TEST_F(ConfigPlusForm, ExportSavesEveryTabWithoutOverwritingAnEarlierExport) {
     EXPECT_FALSE(fs::exists(missing));
     count = 0;
     for (const auto& e : fs::directory_iterator(folder)) count += e.is_regular_file();
-    EXPECT_EQ(count, 12u);
+    EXPECT_EQ(count, 14u);
 }
 
 TEST_F(ConfigPlusForm, OfflineParameterSetsGoThroughTheWindow) {

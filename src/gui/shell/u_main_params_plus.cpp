@@ -7,6 +7,7 @@
 #include "shell/u_misc.h"
 #include "shell/u_setting.h"
 #include "u_config_plus_form.h"
+#include "u_dsp_seq_form.h"
 #include "u_main.h"
 #include "u_system_info_form.h"
 
@@ -25,6 +26,9 @@ void Tmain_form::OpenPlusConfig(bool online) {
                 PlusSystemForm()->RefreshPlusInfo();
                 shots.push_back({"sysinfo", PlusSystemForm()});
             }
+            // The audio-sequence window as it was last filled; it is not
+            // opened (and its signals read) only for a picture.
+            if (AudioForm()) shots.push_back({"audio", AudioForm()});
             return shots;
         };
         // At the stored offset from the main window, kept inside it.
