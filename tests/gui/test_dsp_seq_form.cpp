@@ -11,6 +11,8 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <QComboBox>
 
 #include "audio/u_dsp_seq_form.h"
 #include "audio/u_local_audio.h"
@@ -21,6 +23,7 @@
 #include "sim_fixture.h"
 #include "shell/u_setting.h"
 #include "u_main.h"
+#include "u_tone_form.h"
 #include "u_wave_view.h"
 
 namespace {
@@ -349,4 +352,53 @@ TEST_F(DspSeqForm, UnitLostReopensOfflineWithoutItsSignals) {
     form->close();
     form.reset();
     Rs232().Close();
+}
+
+// "neu" -> "polyphon" opens the tone editor for the selected type; the drawn
+// sequence reaches the unit and the grid.
+TEST_F(DspSeqForm, PolyphonDrawsATone) {
+    for (int gen : {1, 2}) {
+        SCOPED_TRACE("generation " + std::to_string(gen));
+        Start(gen);
+        Tdsp_seq_form* f = Open(true);
+        ASSERT_NE(f, nullptr);
+        f->SelectRow(4);
+        WhenShown([&] {
+            ClosesOnExit closes;
+            auto* t = qobject_cast<Ttone_form*>(QApplication::activeModalWidget());
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(Child<QComboBox>(t, "typ_cb")->currentIndex(), SIG_SS);
+            t->Editor().freq[0] = "880";
+            t->Editor().amp[0] = "60";
+            for (int k = 1; k <= 4; ++k) t->Editor().Toggle(1, k);
+            Child<QLineEdit>(t, "name_edit")->setText("Sonder");
+            ClickButton(t, gen == 2 ? "button_ok" : "transmit_button");
+        });
+        Trigger(f, "polyphon1");
+        EXPECT_EQ(Cell(f, 4, 1), "Sonder");
+        EXPECT_EQ(Cell(f, 4, 2), "200");
+        const auto s = Signals(Stop(), gen);
+        ASSERT_EQ(s.count(4), 1u);
+        EXPECT_EQ(s.at(4)["name"], "Sonder");
+    }
+}
+
+// A ".seq" file that is no signal set is refused before the unit changes.
+TEST_F(DspSeqForm, DamagedSeqFileChangesNothing) {
+    Start(2);
+    Tdsp_seq_form* f = Open(true);
+    ASSERT_NE(f, nullptr);
+    ClickButton(f, "btnDefaultFS1");
+    ASSERT_NE(Cell(f, 1, 1), "-");
+    port.file = home.Home() + "/kaputt.seq";
+    std::ofstream(port.file) << "[kein Signal]\r\nName=x\r\n";
+    port.texts.clear();
+    Trigger(f, "seq_load_menu");
+    EXPECT_TRUE(port.Said("Die Datei konnte nicht gelesen werden:\n" + port.file));
+    EXPECT_FALSE(port.Said("Es werden jetzt alle Sequenzen zum walkbeacon übertragen! Alle bestehenden Sequenzen "
+                           "werden gelöscht! Fortsetzen?"));
+    EXPECT_EQ(Cell(f, 1, 1), "1a_880Hz-1Hz.wav");
+    const auto s = Signals(Stop(), 2);
+    ASSERT_EQ(s.count(1), 1u);
+    EXPECT_EQ(s.at(1)["name"], "1a_880Hz-1Hz.wav");
 }
