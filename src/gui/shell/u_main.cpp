@@ -82,9 +82,12 @@ QToolButton* Tmain_form::AddMenuButton(const char* name, const char* caption, QM
 QAction* Tmain_form::Action(const QString& objectName) const { return findChild<QAction*>(objectName); }
 
 void Tmain_form::BuildMenus() {
-    auto* bar = addToolBar("toolbar");
+    auto* bar = addToolBar(QString());
     bar->setObjectName("toolbar");
     bar->setMovable(false);
+    // The tool bar is the window's menu: nothing offers to hide it.
+    bar->toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
 
     auto* file = new QMenu(this);
     file->setObjectName("popupFile");
