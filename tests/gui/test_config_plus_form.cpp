@@ -85,11 +85,14 @@ struct ConfigPlusForm : ::testing::Test {
         Rs232().Close();
     }
     // A PLUS simulator whose unit holds words (block, index, value).
+    // channelBits: byte 58 of DSP 1's six channel blocks (signal state).
     std::unique_ptr<SimProcess> Sim(const std::vector<std::tuple<int, int, int>>& words,
-                                    std::vector<std::string> extra = {}) {
+                                    std::vector<std::string> extra = {},
+                                    std::vector<int> channelBits = {0, 0, 0, 0, 0, 0}) {
         const std::string state = home.Home() + "/plus.json";
         nlohmann::json j;
         j["dsp1"]["parameterBlocks"]["stored"] = StoredBlocks(words);
+        j["dsp1"]["channelBits"] = channelBits;
         std::ofstream(state) << j.dump();
         std::vector<std::string> args = {"--gen", "2", "--state", state};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -124,7 +127,9 @@ struct ConfigPlusForm : ::testing::Test {
 }  // namespace
 
 TEST_F(ConfigPlusForm, OnlineReadEditWriteReachesTheUnit) {
-    auto sim = Sim({{14, 1, 1}, {1, 11, 700}, {1, 10, 400}, {14, 5, 1}, {5, 11, 600}, {1, 14, 10}, {11, 5, 10}});
+    auto sim = Sim({{14, 1, 1}, {1, 11, 700}, {1, 10, 400}, {1, 18, 200}, {14, 5, 1}, {5, 11, 600}, {1, 14, 10},
+                    {11, 5, 10}},
+                   {}, {1 | 4, 0, 2, 0, 1, 0});
     ASSERT_TRUE(sim->Started());
     Open(5, true);
     form->Action("sub_menu_para_online")->trigger();
@@ -140,6 +145,14 @@ TEST_F(ConfigPlusForm, OnlineReadEditWriteReachesTheUnit) {
     EXPECT_EQ(List(1, 10)->currentText(), "40");
     EXPECT_FALSE(List(1, 11)->property("changed").toBool());
     EXPECT_FALSE(List(3, 11)->isEnabled()) << "the orientation signal is off";
+    // The live state from the status polls: FS active and lowered (70 - 20 dB),
+    // OS switched by its input, QS active at its maximum.
+    EXPECT_TRUE(WaitForWithEvents([&] { return Child<QLabel>(Window(), "cboFSAVolumeCur")->text() == "50"; }))
+        << Child<QLabel>(Window(), "cboFSAVolumeCur")->text().toStdString();
+    EXPECT_EQ(Child<QLabel>(Window(), "lblStateFSA")->text(), "Signal aktiv, Absenkung");
+    EXPECT_EQ(Child<QLabel>(Window(), "lblStateOSA")->text(), "(De)Aktivierung");
+    EXPECT_EQ(Child<QLabel>(Window(), "lblStateQSA")->text(), "Signal aktiv");
+    EXPECT_EQ(Child<QLabel>(Window(), "cboQSAVolumeCur")->text(), "60");
 
     // An edit is red until written; the write reaches the unit's stored set.
     Pick(1, 11, 50);  // 80 dB
