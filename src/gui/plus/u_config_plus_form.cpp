@@ -47,26 +47,26 @@ struct Trow {
     bool picker;
 };
 constexpr Trow SIGNAL_ROWS[] = {
-    {14, "Laufzeit", "Duration", false},
-    {10, "Minimaler Pegel (dB)", "VolumeMin", false},
-    {11, "Maximaler Pegel (dB)", "VolumeMax", false},
-    {12, "Maximaler Anstieg (dB/s)", "VolumeIncrease", false},
-    {13, "Maximaler Abfall (dB/s)", "VolumeDecrease", false},
-    {16, "Überhöhung (dB)", "VolumeElevation", false},
-    {17, "Absenkung", "LoweringControl", false},
-    {18, "Absenkung (dB)", "LoweringLevel", false},
-    {19, "Absenkung Logiktyp", "LoweringLogic", false},
-    {20, "Absenkung Beginn", "LoweringStart", true},
-    {21, "Absenkung Ende", "LoweringStop", true},
-    {22, "(De)Aktivierung", "DeactivationControl", false},
-    {23, "(De)Aktivierung Art", "DeactivationMode", false},
-    {24, "(De)Aktivierung Logiktyp", "DeactivationLogic", false},
-    {25, "(De)Aktivierung Beginn", "DeactivationStart", true},
-    {26, "(De)Aktivierung Ende", "DeactivationStop", true},
+    {14, N_("Laufzeit"), "Duration", false},
+    {10, N_("Minimaler Pegel (dB)"), "VolumeMin", false},
+    {11, N_("Maximaler Pegel (dB)"), "VolumeMax", false},
+    {12, N_("Maximaler Anstieg (dB/s)"), "VolumeIncrease", false},
+    {13, N_("Maximaler Abfall (dB/s)"), "VolumeDecrease", false},
+    {16, N_("Überhöhung (dB)"), "VolumeElevation", false},
+    {17, N_("Absenkung"), "LoweringControl", false},
+    {18, N_("Absenkung (dB)"), "LoweringLevel", false},
+    {19, N_("Absenkung Logiktyp"), "LoweringLogic", false},
+    {20, N_("Absenkung Beginn"), "LoweringStart", true},
+    {21, N_("Absenkung Ende"), "LoweringStop", true},
+    {22, N_("(De)Aktivierung"), "DeactivationControl", false},
+    {23, N_("(De)Aktivierung Art"), "DeactivationMode", false},
+    {24, N_("(De)Aktivierung Logiktyp"), "DeactivationLogic", false},
+    {25, N_("(De)Aktivierung Beginn"), "DeactivationStart", true},
+    {26, N_("(De)Aktivierung Ende"), "DeactivationStop", true},
 };
 
-const char* const INPUTS[VOLTAGE_INPUTS] = {"Betriebsspannung", "Freigabe Grün", "optische Rückmeldung",
-                                            "OPT_1",            "OPT_2",         "OPT_3"};
+const char* const INPUTS[VOLTAGE_INPUTS] = {N_("Betriebsspannung"), N_("Freigabe Grün"), N_("optische Rückmeldung"),
+                                            N_("OPT_1"), N_("OPT_2"), N_("OPT_3")};
 
 QComboBox* ListOf(const std::vector<std::string>& texts, QWidget* parent) {
     auto* c = new QComboBox(parent);
@@ -159,7 +159,8 @@ QWidget* Tconfig_plus_form::BuildSignals() {
     auto* grid = new QGridLayout(page);
     grid->setVerticalSpacing(2);
     int r = 0;
-    const char* heads[4] = {"Freigabesignal", "Orientierungssignal", "Sondersignal", "Quittierungssignal"};
+    const char* heads[4] = {N_("Freigabesignal"), N_("Orientierungssignal"), N_("Sondersignal"),
+                            N_("Quittierungssignal")};
     for (int k = 0; k < 4; ++k) {
         // The short name heads the column; the legend and the tool tip give the whole one.
         auto* head = new QLabel(QString(COLUMNS[k].tag).left(2));

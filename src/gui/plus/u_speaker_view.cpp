@@ -82,9 +82,9 @@ void Tspeaker_view::paintEvent(QPaintEvent*) {
         int y;
         const char* name;
         bool used;
-    } speakers[] = {{ROW_CROSSING, "Furt", !pic.crossing.empty()},
-                    {ROW_SIDEWALK, "Gehweg", !pic.sidewalk.empty()},
-                    {ROW_INTERNAL, "intern", !pic.internal.empty()}};
+    } speakers[] = {{ROW_CROSSING, N_("Furt"), !pic.crossing.empty()},
+                    {ROW_SIDEWALK, N_("Gehweg"), !pic.sidewalk.empty()},
+                    {ROW_INTERNAL, N_("intern"), !pic.internal.empty()}};
     for (const auto& s : speakers) {
         DrawSpeaker(p, SPEAKER_X, s.y, s.used);
         p.setPen(palette().text().color());
