@@ -392,3 +392,37 @@ TEST_F(ConfigRules, DeviceFlowsReportFailuresAndRefuseWhatTheFirmwareCannotTake)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfigRules, FirmwareConflictStopsTheWriteBeforeTheWindowIsStored) {
+    Open({{1, 11, 700}}, true);
+    plus.dsp1.FwMajor = 4;
+    plus.dsp1.FwMinor = 2;
+    plus.dsp1.MinProgramBuild = 60000;  // asks for a program far newer than this one
+    rules.UserSelect(1, 11, 45);
+    const Tplus_image before = plus.para.Blocks;
+    dialog.Answer(IDNO);
+    EXPECT_FALSE(rules.WriteToUnit());
+    const auto m = NewMessages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_TRUE(m[0].text.starts_with("Datei und Firmware weisen einen Firmware-Versions-Konflikt auf.")) << m[0].text;
+    EXPECT_EQ(plus.para.Blocks, before) << "nothing stored, nothing sent";
+    EXPECT_TRUE(rules.binding.Changed(1, 11)) << "the edit stays in the window";
+}
+
+TEST_F(ConfigRules, HardwareTwoBringsTheEightSpeakerTextsBack) {
+    Open({{1, 15, 3}, {12, 22, 0}, {12, 23, 1}}, false, 1);
+    EXPECT_EQ(rules.SpeakerEntries(), 6);
+    EXPECT_EQ(rules.Speaker(0), 5) << "Furt, Gehweg";
+    rules.UserHardware(2);
+    EXPECT_EQ(rules.SpeakerEntries(), 8);
+    EXPECT_EQ(rules.Speaker(0), 5);
+    rules.UserSpeaker(0, 7);
+    EXPECT_EQ(rules.Speaker(0), 7) << "parallel operation again";
+    rules.UserHardware(1);
+    EXPECT_EQ(rules.Speaker(0), 5);
+    EXPECT_EQ(NewMessages().size(), 1u) << "the notice for the one list that changed";
+}
+
+}  // namespace
