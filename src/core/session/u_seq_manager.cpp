@@ -41,7 +41,11 @@ Tseq_manager::Tseq_manager(Tpx710& p, Tpx710_plus& q, Taudio_data& a, Twave_plus
 
 bool Tseq_manager::Connected() const { return px.IsConnected(); }
 
-void Tseq_manager::RefreshGeneration() { audio.plus = Connected() ? px.dsp.IsPlus : Setting().OfflinePlus; }
+void Tseq_manager::RefreshGeneration() { RefreshGeneration(Connected(), px.dsp.IsPlus); }
+
+void Tseq_manager::RefreshGeneration(bool connected, bool isPlus) {
+    audio.plus = connected ? isPlus : Setting().OfflinePlus;
+}
 
 bool Tseq_manager::Open(bool online) {
     // The generation and the connection are read with the job paused, so

@@ -36,6 +36,9 @@ public:
     Twave_plus& Work() { return work; }
     // The generation of the slots: the unit's when one answers, else the offline setting.
     void RefreshGeneration();
+    // The same from what the polling job last saw (for the windows, which do
+    // not read the device objects while the job runs).
+    void RefreshGeneration(bool connected, bool isPlus);
     // Opening: online clears the samples-loaded flags (with a unit, the
     // slots as well) and reads the unit's table into the slots; a failure
     // says "Sequenzen konnten nicht eingelesen werden!".

@@ -173,7 +173,9 @@ bool Tdsp_seq_form::Conversation(const char* name, const std::function<void()>& 
 }
 
 void Tdsp_seq_form::RefreshGeneration() {
-    Manager().RefreshGeneration();
+    // The polling thread writes the unit's generation; the window reads its copy.
+    const TjobSnapshot snap = session.Snapshot();
+    Manager().RefreshGeneration(snap.Connected(), snap.isPlus);
     const bool plus = AudioData().plus;
     for (const Tdefault_button_view& v : DefaultButtonViews(plus)) {
         QPushButton* b = defaults[v.name];
@@ -217,7 +219,8 @@ void Tdsp_seq_form::Refill() {
 
 void Tdsp_seq_form::RefreshButtons() {
     Tseq_state st;
-    st.connected = Manager().Connected();
+    // The polling thread writes the connection; the window reads its copy.
+    st.connected = session.Snapshot().Connected();
     st.playing = Audio().player.Playing();
     st.transfer = busy || TdeviceBusy::Taken();
     const Tseq_buttons b = SeqButtons(AudioData(), SelectedRow(), st);
@@ -308,7 +311,7 @@ void Tdsp_seq_form::Wave1Click() {
                                         uint16_t pause) {
             return session.Plus().StoreWaveFile(Manager().Work(), f, name, gain, type, pause);
         };
-        confirmed = w.Execute(file, row, online && Manager().Connected());
+        confirmed = w.Execute(file, row, online && session.Snapshot().Connected());
     } else {
         Twave_form w(AudioData(), this);
         w.device = ToneDevice(session);
