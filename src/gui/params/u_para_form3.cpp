@@ -24,10 +24,9 @@
 #include <map>
 
 #include "qt_text.h"
+#include "u_screenshots.h"
 #include "session/u_device_session.h"
-#include "shell/u_clock.h"
 #include "shell/u_dialog.h"
-#include "shell/u_export_name.h"
 #include "shell/u_logger.h"
 #include "shell/u_setting.h"
 
@@ -458,45 +457,21 @@ QCheckBox* TfrmParameters::RightBox(const std::string& name, bool installer) con
 }
 
 void TfrmParameters::ExportClicked() {
-    std::string folder = Setting().ExportFolder;
-    if (!ChooseFolder || !ChooseFolder(folder) || folder.empty()) return;
-    if (folder.back() != '/') folder += '/';
-    Setting().ExportFolder = folder;
-    Setting().Save();
-    const std::string prefix = folder + ExportPrefix(folder, Clock().WallNow());
-    std::vector<std::string> failed;
-    auto save = [&failed](QWidget* w, const std::string& path) {
-        if (!w->grab().save(Q(path), "PNG")) failed.push_back(path);
-    };
     // Each tab whole: the window grows for the moment to the size of its panel.
     const QSize was = size();
-    const int previous = tabs->currentIndex();
-    for (int i = 0; i < tabs->count(); ++i) {
-        tabs->setCurrentIndex(i);
+    Tscreenshot_export e;
+    e.window = this;
+    e.tabs = tabs;
+    e.fitTab = [this, was](int i) {
         auto* scroll = static_cast<QScrollArea*>(stacks[static_cast<size_t>(i)]->currentWidget());
         const QSize panel = scroll->widget()->sizeHint();
         resize(std::max(was.width(), panel.width() + 80), std::max(was.height(), panel.height() + 100));
         QApplication::processEvents();
-        save(this, prefix + "_parameter_" + std::to_string(i) + ".png");
-    }
-    tabs->setCurrentIndex(previous);
-    resize(was);
-    if (ExtraShots) {
-        for (const auto& [name, w] : ExtraShots()) {
-            if (!w) continue;
-            const bool hidden = !w->isVisible();
-            if (hidden) w->show();
-            save(w, prefix + "_" + name + ".png");
-            if (hidden) w->hide();
-        }
-    }
-    Log("TfrmParameters.ExportClicked: screenshots to " + prefix);
-    if (failed.empty()) {
-        ShowMessageBox(::tr("Screenshots exportiert"), ::tr("Hinweis"), MB_OK | MB_ICONINFORMATION);
-    } else {
-        ShowMessageBox(::tr("Screenshots konnten nicht gespeichert werden:") + "\r" + failed.front(), ::tr("Fehler"),
-                       MB_OK | MB_ICONERROR);
-    }
+    };
+    e.chooseFolder = ChooseFolder;
+    e.extraShots = ExtraShots;
+    e.logName = "TfrmParameters.ExportClicked";
+    ExportScreenshots(e);
 }
 
 void TfrmParameters::closeEvent(QCloseEvent* e) {

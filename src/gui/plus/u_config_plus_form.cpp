@@ -17,12 +17,11 @@
 
 #include "plus/u_px710_plus.h"
 #include "qt_text.h"
+#include "u_screenshots.h"
 #include "session/u_clock_watch.h"
 #include "session/u_device_session.h"
 #include "shell/u_access.h"
-#include "shell/u_clock.h"
 #include "shell/u_dialog.h"
-#include "shell/u_export_name.h"
 #include "shell/u_logger.h"
 #include "shell/u_setting.h"
 #include "u_speaker_view.h"
@@ -529,38 +528,13 @@ void Tconfig_plus_form::UpdateStatus(const TjobSnapshot& s) {
 // ------------------------------------------------------------ export
 
 void Tconfig_plus_form::btnexportClick() {
-    std::string folder = Setting().ExportFolder;
-    if (!chooseFolder || !chooseFolder(folder) || folder.empty()) return;
-    if (folder.back() != '/') folder += '/';
-    Setting().ExportFolder = folder;
-    Setting().Save();
-    const std::string prefix = folder + ExportPrefix(folder, Clock().WallNow());
-    std::vector<std::string> failed;
-    auto save = [&failed](QWidget* w, const std::string& path) {
-        if (!w->grab().save(Q(path), "PNG")) failed.push_back(path);
-    };
-    const int previous = tabParas->currentIndex();
-    for (int i = 0; i < tabParas->count(); ++i) {
-        tabParas->setCurrentIndex(i);
-        save(this, prefix + "_parameter_" + std::to_string(i) + ".png");
-    }
-    tabParas->setCurrentIndex(previous);
-    if (extraShots) {
-        for (const auto& [name, w] : extraShots()) {
-            if (!w) continue;
-            const bool hidden = !w->isVisible();
-            if (hidden) w->show();
-            save(w, prefix + "_" + name + ".png");
-            if (hidden) w->hide();
-        }
-    }
-    Log("Tconfig_plus_form.btnexportClick: screenshots to " + prefix);
-    if (failed.empty()) {
-        ShowMessageBox(::tr("Screenshots exportiert"), ::tr("Hinweis"), MB_OK | MB_ICONINFORMATION);
-    } else {
-        ShowMessageBox(::tr("Screenshots konnten nicht gespeichert werden:") + "\r" + failed.front(), ::tr("Fehler"),
-                       MB_OK | MB_ICONERROR);
-    }
+    Tscreenshot_export e;
+    e.window = this;
+    e.tabs = tabParas;
+    e.chooseFolder = chooseFolder;
+    e.extraShots = extraShots;
+    e.logName = "Tconfig_plus_form.btnexportClick";
+    ExportScreenshots(e);
 }
 
 // ------------------------------------------------------------ closing
