@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr const char* HEADER[SEQ_GRID_COLS] = {"Typ",           "Name",     "Signalzeit/ms",
-                                               "Pausenzeit/ms", "Anhebung", "Standard-Ton"};
+constexpr const char* HEADER[SEQ_GRID_COLS] = {N_("Typ"),           N_("Name"),     N_("Signalzeit/ms"),
+                                               N_("Pausenzeit/ms"), N_("Anhebung"), N_("Standard-Ton")};
 
 const Tsignal* SlotOfRow(const Taudio_data& audio, int row) {
     if (row < 1 || row > SIGNAL_SLOTS) return nullptr;
