@@ -1,8 +1,11 @@
-// Loading a ".seq" file onto a first-generation unit: a set read from the
-// unit and loaded back unchanged writes nothing; a set with one changed
-// signal rewrites that one only.
+// Loading a ".seq" file onto a unit: a set read from the unit and loaded back
+// unchanged writes nothing. A first-generation unit gets a changed signal
+// only; a PLUS gets the whole set again when any signal differs.
 #include <filesystem>
+#include <functional>
+#include <map>
 
+#include "audio/u_descriptor.h"
 #include "audio/u_sigfile.h"
 #include "session/u_seq_manager.h"
 #include "signal_sim.h"
@@ -28,6 +31,40 @@ json TwoSignals() {
 }
 
 struct SeqUpload : SignalSim {};
+
+// A PLUS holding a wave in Freigabe (samples at the unit's rate that no
+// download and upload bring back bit for bit) and nothing else.
+json PlusWave() {
+    std::vector<int> w;
+    for (int16_t v : Ramp(2000)) w.push_back(v);
+    return {{"dsp1",
+             {{"signals", json::array({{{"index", 3}, {"id", 9}, {"type", 1}, {"active", 1}, {"samples", 2000},
+                                        {"pause", 5860}, {"gain", -30}, {"name", "Welle"}, {"wave", w}}})}}}};
+}
+
+// A tone signal as the tone editor makes it.
+Tsignal Tone() {
+    Tsignal t(SIG_OS);
+    t.seq.name = "Ton";
+    t.seq.present = 1;
+    t.seq.typ = TYP_TONE;
+    t.seq.pause = 950;
+    t.seq.gain = 20;
+    t.seq.length = 100;
+    t.seq.samples = 2193;
+    t.seq.amplitude[0] = 60;
+    t.seq.frequency[0] = 900;
+    t.seq.matrix[0] = t.seq.matrix[1] = 1;
+    return t;
+}
+
+// Commands that change DSP 1's sequence store or restart it.
+uint64_t StoreWrites(const json& dump) {
+    uint64_t n = 0;
+    for (const char* key : {"bin:6", "bin:24", "bin:25", "bin:26", "bin:28", "bin:30", "bin:43", "bin:45", "bin:46", "bin:56"})
+        n += dump["received"].contains(key) ? dump["received"][key].get<uint64_t>() : 0;
+    return n;
+}
 
 }  // namespace
 
@@ -64,5 +101,69 @@ TEST_F(SeqUpload, UnchangedSetWritesNothingAndAChangedSignalOnlyItself) {
         EXPECT_EQ(dump["dsp"]["signals"][SIG_FS]["name"], "Eins");
         EXPECT_EQ(dump["dsp"]["signals"][SIG_OS]["pause"], c.changedPause < 0 ? 780 : c.changedPause);
         EXPECT_EQ(dump["dsp"]["signals"][SIG_OS]["wave"].size(), 200u);
+    }
+}
+
+TEST_F(SeqUpload, PlusSetTheUnitHoldsWritesNothingAnyDifferenceRewritesIt) {
+    struct Case {
+        const char* what;
+        std::function<void(Taudio_data&)> edit;  // on the downloaded file
+        bool writes;
+    };
+    const std::vector<Case> cases = {
+        {"as downloaded", [](Taudio_data&) {}, false},
+        // The unit keeps a stored tone as samples only: a file with the tone
+        // itself matches what its synthesis stored.
+        {"Orientierung as the tone it was stored from", [](Taudio_data& a) { a.slot[SIG_OS] = Tone(); }, false},
+        {"Orientierung's pause", [](Taudio_data& a) { a.slot[SIG_OS].seq.pause = 900; }, true},
+        {"Freigabe's name", [](Taudio_data& a) { a.slot[SIG_FS].seq.name = "Andere"; }, true},
+        {"one sample of Freigabe", [](Taudio_data& a) { a.slot[SIG_FS].wave[700] ^= 0x100; }, true},
+        {"the tone's frequency", [](Taudio_data& a) {
+             a.slot[SIG_OS] = Tone();
+             a.slot[SIG_OS].seq.frequency[0] = 950;
+         }, true},
+        {"a signal in a slot the unit keeps empty", [](Taudio_data& a) { a.slot[SIG_QT] = a.slot[SIG_FS]; }, true},
+        {"Orientierung left out", [](Taudio_data& a) { a.slot[SIG_OS].Clear(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(2, PlusWave());
+        ASSERT_TRUE(plus->StoreSignalFromList(work, SIG_OS + 1, Tone()));
+        Taudio_data audio;
+        Tseq_manager m(*px, *plus, audio, work);
+        ASSERT_TRUE(m.Open(true));
+        const std::string file = home.Home() + "/plus.seq";
+        std::filesystem::remove(file);
+        ASSERT_TRUE(m.DownloadAll(file));
+        Taudio_data edited;
+        ASSERT_TRUE(LoadSeqFile(edited, file));
+        c.edit(edited);
+        ASSERT_TRUE(SaveSeqFile(edited, file));
+        // The same unit again, its command counts from 0.
+        json before = Stop();
+        sim.reset();
+        before.erase("received");
+        Start(2, before);
+        ASSERT_TRUE(m.UploadAll(file));
+        EXPECT_TRUE(dialog.Said("Upload beendet", "Hinweis"));
+        const json dump = Stop();
+        sim.reset();
+        EXPECT_EQ(StoreWrites(dump) > 0, c.writes) << "commands to the store";
+        const json& stored = dump["dsp1"]["signals"];
+        if (!c.writes) {
+            EXPECT_EQ(stored, before["dsp1"]["signals"]) << "the unit keeps its signals as they were";
+            EXPECT_EQ(audio.slot[SIG_FS].seq.name, "Welle");
+            EXPECT_TRUE(audio.slot[SIG_OS].Present());
+            continue;
+        }
+        // The whole set went again, as the file has it.
+        std::map<int, json> byType;
+        for (const json& d : stored) byType[d["type"].get<int>()] = d;
+        EXPECT_EQ(byType.count(SIG_OS + 1), edited.slot[SIG_OS].Present() ? 1u : 0u);
+        if (edited.slot[SIG_OS].Present()) {
+            EXPECT_EQ(byType[SIG_OS + 1]["pause"], PauseMsToSamples2(edited.slot[SIG_OS].seq.pause));
+        }
+        EXPECT_EQ(byType[SIG_FS + 1]["name"], edited.slot[SIG_FS].seq.name);
+        EXPECT_EQ(byType.count(SIG_QT + 1), edited.slot[SIG_QT].Present() ? 1u : 0u);
     }
 }

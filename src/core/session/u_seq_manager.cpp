@@ -7,11 +7,13 @@
 
 #include "session/u_ablauf.h"
 #include "audio/u_descriptor.h"
+#include "audio/u_resample.h"
 #include "shell/u_dialog.h"
 #include "params/u_px710.h"
 #include "plus/u_px710_plus.h"
 #include "shell/u_setting.h"
 #include "audio/u_synth.h"
+#include "audio/u_wave.h"
 #include "shell/u_translate.h"
 
 namespace {
@@ -117,6 +119,49 @@ Tseq_manager::Tmatch Tseq_manager::MatchUnitSlot(Tsignal& slot) {
     for (size_t i = 0; i < held.size(); ++i)
         if (held[i] != (i < slot.wave.size() ? slot.wave[i] : int16_t{-1})) return Tmatch::Differs;
     return Tmatch::Same;
+}
+
+Tseq_manager::Tmatch Tseq_manager::MatchPlusSlot(const Tsignal& slot, int index) {
+    const Tdesc2_table& table = plus.dsp1.seq.table;
+    int at = -1, active = 0;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const Tdesc2_fields f = DecodeDesc2(table[i]);
+        if (f.type != index + 1 || f.active != 1) continue;
+        ++active;
+        at = static_cast<int>(i);
+    }
+    // A store leaves one active signal of the type; one more would go.
+    if (!slot.Present() || active != 1) return !slot.Present() && active == 0 ? Tmatch::Same : Tmatch::Differs;
+    const Tdesc2_fields unit = DecodeDesc2(table[static_cast<size_t>(at)]);
+    // The descriptor fields as storing would write them.
+    if (unit.name != DeviceName(slot.seq.name, DESC2_NAME_BYTES) || unit.pause != PauseMsToSamples2(slot.seq.pause) ||
+        unit.gain != GainIndexToTenths(slot.seq.gain))
+        return Tmatch::Differs;
+    Twave_plus scratch;
+    if (slot.seq.typ == TYP_TONE) {
+        // A tone goes to the unit synthesized and brought to its rate: that
+        // is compared with the unit's own samples.
+        std::vector<int16_t> out;
+        bool clip = false;
+        if (!SynthesizePlus(slot.seq, out, clip)) return Tmatch::Differs;
+        const std::vector<int16_t> stored = ResampleLinear(out, RATE_LOCAL, RATE_GEN2, scratch.Capacity());
+        if (unit.samples != stored.size()) return Tmatch::Differs;
+        std::vector<int16_t> held;
+        TjobPause pause(plus.job);
+        if (!plus.dsp1.seq.ReadSamples(unit.id, unit.samples, held)) return Tmatch::Failed;
+        return held == stored ? Tmatch::Same : Tmatch::Differs;
+    }
+    // A wave is compared as a download brings it back (at the first
+    // generation's rate), over as many samples as its length gives a store.
+    Tsignal held = slot;
+    MapDescriptor(unit, static_cast<size_t>(at), held);
+    if (held.seq.length != slot.seq.length) return Tmatch::Differs;
+    if (!plus.ReadSignalSamples(held, scratch)) return Tmatch::Failed;
+    const size_t n = std::min<size_t>(MsToSamples(slot.seq.length, RATE_GEN1), scratch.Capacity());
+    std::vector<int16_t> file = slot.wave;
+    file.resize(n, 0);
+    held.wave.resize(n, 0);
+    return held.wave == file ? Tmatch::Same : Tmatch::Differs;
 }
 
 bool Tseq_manager::DeleteSlot(int index) {

@@ -96,6 +96,10 @@ private:
     bool FillSlot(int slot, const Tstore_request& request, bool filter, std::string* error);
     bool StoreFrom(int slot, const Tstore_request& request, bool filter, std::string* error);
     bool StoreFilledSlot(int slot, bool wave);
+    // Second generation, with the unit's table read: whether the unit keeps
+    // as the one active signal of descriptor type slot + 1 what storing the
+    // slot would store (descriptor and samples). Two empty slots are the same.
+    Tmatch MatchPlusSlot(const Tsignal& slot, int index);
     bool UploadPlus(const Taudio_data& incoming);
     bool UploadGen1(const Taudio_data& incoming);
     bool DownloadSamples();

@@ -131,6 +131,23 @@ bool Tseq_manager::StoreDefaultSignal(const Tdefault_signal& entry, std::string*
 // ---------------------------------------------------------------- all five
 
 bool Tseq_manager::UploadPlus(const Taudio_data& incoming) {
+    // A set the unit already holds as the file has it is not written again:
+    // deleting and storing all five would change nothing, and a rewrite cut
+    // off part-way would leave the unit without signals.
+    {
+        TjobPause pause(plus.job);
+        if (!plus.dsp1.seq.ReadTable()) return false;
+    }
+    bool same = true;
+    for (int i = 0; same && i < SIGNAL_SLOTS; ++i) {
+        const Tmatch m = MatchPlusSlot(incoming.slot[static_cast<size_t>(i)], i);
+        if (m == Tmatch::Failed) return false;
+        same = m == Tmatch::Same;
+    }
+    if (same) {
+        audio.slot = incoming.slot;
+        return true;
+    }
     TdialogPort& d = Dialog();
     bool ok = true;
     d.ProgressStart(0, 100, tr("lösche Sequenz-Infos..."));
