@@ -67,4 +67,6 @@ void Tmain_form::TakePlusControls() {
 
 void Tmain_form::RefreshPlusWindows() {
     if (PlusParamsVisible()) plusConfigForm->ImageToWindow();
+    // A parameter set may bring signals: the sequence window shows the slots as they are now.
+    if (AudioVisible()) audioForm->Refill();
 }

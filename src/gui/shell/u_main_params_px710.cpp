@@ -9,6 +9,7 @@
 #include "shell/u_main_rules.h"
 #include "shell/u_setting.h"
 #include "u_main.h"
+#include "u_dsp_seq_form.h"
 #include "u_errors.h"
 #include "u_para_form3.h"
 #include "u_system_info_form.h"
@@ -38,6 +39,9 @@ void Tmain_form::OpenPx710Params(bool online) {
             std::vector<std::pair<std::string, QWidget*>> shots;
             if (!SystemForm()) ShowSystemWindow(false), CloseSystemWindow(false);
             if (SystemForm()) shots.push_back({"sysinfo", static_cast<QWidget*>(SystemForm())});
+            // The audio-sequence window as it was last filled; it is not
+            // opened (and its signals read) only for a picture.
+            if (AudioForm()) shots.push_back({"audio", static_cast<QWidget*>(AudioForm())});
             if (Errors()) shots.push_back({"errorLog", static_cast<QWidget*>(Errors())});
             return shots;
         };
