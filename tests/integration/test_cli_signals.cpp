@@ -85,6 +85,9 @@ TEST_F(CliSignals, SecondGenerationStoreDownloadUpload) {
     std::set<std::string> names;
     for (const json& d : dump["dsp1"]["signals"]) names.insert(d["name"].get<std::string>());
     EXPECT_EQ(names, (std::set<std::string>{"Klang", "Ton"}));
+    // The set was the unit's own: loading it back removed and erased nothing.
+    EXPECT_EQ(dump["received"].value("bin:26", 0), 0);
+    EXPECT_EQ(dump["received"].value("bin:46", 0), 0);
 }
 
 TEST_F(CliSignals, FirstGenerationStoreDownloadUpload) {

@@ -58,10 +58,32 @@ Tsignal Tone() {
     return t;
 }
 
+struct PlusUpload : SignalSim {
+    // A PLUS with a wave in Freigabe and a stored tone in Orientierung; its
+    // set downloaded into file, edited there, and the unit started again
+    // with its command counts at 0 (and the options args). before: the unit's state.
+    void DownloadThenRestart(Tseq_manager& m, const std::string& file, const std::function<void(Taudio_data&)>& edit,
+                             Taudio_data& edited, nlohmann::json& before, std::vector<std::string> args = {}) {
+        Start(2, PlusWave());
+        ASSERT_TRUE(plus->StoreSignalFromList(work, SIG_OS + 1, Tone()));
+        ASSERT_TRUE(m.Open(true));
+        std::filesystem::remove(file);
+        ASSERT_TRUE(m.DownloadAll(file));
+        ASSERT_TRUE(LoadSeqFile(edited, file));
+        edit(edited);
+        ASSERT_TRUE(SaveSeqFile(edited, file));
+        before = Stop();
+        sim.reset();
+        before.erase("received");
+        Start(2, before, std::move(args));
+    }
+};
+
 // Commands that change DSP 1's sequence store or restart it.
 uint64_t StoreWrites(const json& dump) {
     uint64_t n = 0;
-    for (const char* key : {"bin:6", "bin:24", "bin:25", "bin:26", "bin:28", "bin:30", "bin:43", "bin:45", "bin:46", "bin:56"})
+    for (const char* key :
+         {"bin:6", "bin:24", "bin:25", "bin:26", "bin:28", "bin:30", "bin:43", "bin:45", "bin:46", "bin:56"})
         n += dump["received"].contains(key) ? dump["received"][key].get<uint64_t>() : 0;
     return n;
 }
@@ -104,7 +126,7 @@ TEST_F(SeqUpload, UnchangedSetWritesNothingAndAChangedSignalOnlyItself) {
     }
 }
 
-TEST_F(SeqUpload, PlusSetTheUnitHoldsWritesNothingAnyDifferenceRewritesIt) {
+TEST_F(PlusUpload, SetTheUnitHoldsWritesNothingAnyDifferenceRewritesIt) {
     struct Case {
         const char* what;
         std::function<void(Taudio_data&)> edit;  // on the downloaded file
@@ -127,25 +149,15 @@ TEST_F(SeqUpload, PlusSetTheUnitHoldsWritesNothingAnyDifferenceRewritesIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Start(2, PlusWave());
-        ASSERT_TRUE(plus->StoreSignalFromList(work, SIG_OS + 1, Tone()));
-        Taudio_data audio;
+        Taudio_data audio, edited;
         Tseq_manager m(*px, *plus, audio, work);
-        ASSERT_TRUE(m.Open(true));
         const std::string file = home.Home() + "/plus.seq";
-        std::filesystem::remove(file);
-        ASSERT_TRUE(m.DownloadAll(file));
-        Taudio_data edited;
-        ASSERT_TRUE(LoadSeqFile(edited, file));
-        c.edit(edited);
-        ASSERT_TRUE(SaveSeqFile(edited, file));
-        // The same unit again, its command counts from 0.
-        json before = Stop();
-        sim.reset();
-        before.erase("received");
-        Start(2, before);
+        json before;
+        ASSERT_NO_FATAL_FAILURE(DownloadThenRestart(m, file, c.edit, edited, before));
+        const size_t said = dialog.Messages().size();
         ASSERT_TRUE(m.UploadAll(file));
-        EXPECT_TRUE(dialog.Said("Upload beendet", "Hinweis"));
+        ASSERT_GT(dialog.Messages().size(), said);
+        EXPECT_EQ(dialog.Messages().back().text, "Upload beendet");
         const json dump = Stop();
         sim.reset();
         EXPECT_EQ(StoreWrites(dump) > 0, c.writes) << "commands to the store";
@@ -166,4 +178,30 @@ TEST_F(SeqUpload, PlusSetTheUnitHoldsWritesNothingAnyDifferenceRewritesIt) {
         EXPECT_EQ(byType[SIG_FS + 1]["name"], edited.slot[SIG_FS].seq.name);
         EXPECT_EQ(byType.count(SIG_QT + 1), edited.slot[SIG_QT].Present() ? 1u : 0u);
     }
+}
+
+TEST_F(PlusUpload, ReadFailingDuringTheComparisonFailsBeforeAnythingChanged) {
+    // The requests of connecting and identifying, counted on a unit of its own.
+    Start(2);
+    const json plain = Stop();
+    uint64_t connect = 0;
+    for (const auto& [key, n] : plain["received"].items()) connect += n.get<uint64_t>();
+    sim.reset();
+    Taudio_data audio, edited;
+    Tseq_manager m(*px, *plus, audio, work);
+    const std::string file = home.Home() + "/plus.seq";
+    json before;
+    // The set as downloaded; the unit is gone after the third block read of
+    // Freigabe's samples (the table takes 21 requests before): a comparison
+    // that could not be finished is no match.
+    const std::string last = std::to_string(connect + 21 + 3);
+    ASSERT_NO_FATAL_FAILURE(
+        DownloadThenRestart(m, file, [](Taudio_data&) {}, edited, before, {"--disconnect-after", last}));
+    EXPECT_FALSE(m.UploadAll(file));
+    EXPECT_TRUE(dialog.Said("Fehler beim Upload der Sequenzen!", "Hinweis"));
+    EXPECT_FALSE(dialog.Said("Upload beendet", "Hinweis"));
+    const json dump = Stop();
+    EXPECT_GE(Received(dump, "bin:29"), 1u) << "the unit went while the samples were compared";
+    EXPECT_EQ(StoreWrites(dump), 0u);
+    EXPECT_EQ(dump["dsp1"]["signals"], before["dsp1"]["signals"]);
 }
