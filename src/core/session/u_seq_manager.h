@@ -76,7 +76,8 @@ public:
     // All signals of a ".seq" file to the unit ("laden"); offline into the
     // slots. A file that cannot be read, or is not a signal set, changes
     // nothing (error says why). A set without any signal would leave the unit
-    // without signals: that takes a second question whose default is no.
+    // without signals: that takes a second question whose default is no. A
+    // set the unit already holds as the file has it writes nothing.
     bool UploadAll(const std::string& file, std::string* error = nullptr);
     // All present signals with their samples from the unit into a ".seq"
     // file ("speichern"); offline the slots as they are.
