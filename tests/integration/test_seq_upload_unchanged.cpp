@@ -112,8 +112,10 @@ TEST_F(SeqUpload, UnchangedSetWritesNothingAndAChangedSignalOnlyItself) {
             edited.slot[SIG_OS].seq.pause = static_cast<uint16_t>(c.changedPause);
             ASSERT_TRUE(SaveSeqFile(edited, file));
         }
+        const size_t said = dialog.Messages().size();
         ASSERT_TRUE(m.UploadAll(file));
-        EXPECT_TRUE(dialog.Said("Upload beendet", "Hinweis"));
+        ASSERT_GT(dialog.Messages().size(), said);
+        EXPECT_EQ(dialog.Messages().back().text, "Upload beendet");
         const json dump = Stop();
         EXPECT_EQ(Received(dump, "bin:23"), c.deletes) << "signals deleted";
         if (c.changedPause < 0) {
