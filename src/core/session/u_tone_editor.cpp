@@ -107,7 +107,7 @@ Tcell_verdict Ttone_editor::ValidateCell(int column, const std::string& value, c
         return Tcell_verdict::Rejected;
     }
     if (v >= TONE_DIN_LOW && v <= TONE_DIN_HIGH) return Tcell_verdict::Accepted;
-    static const char* din = "Achtung: Tonfrequenz nicht gemäß DIN 32981 (880Hz +-50Hz)!";
+    static const char* din = N_("Achtung: Tonfrequenz nicht gemäß DIN 32981 (880Hz +-50Hz)!");
     if (plus) {
         Info(tr(din));
     } else {

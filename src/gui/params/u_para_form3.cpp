@@ -35,7 +35,7 @@ namespace {
 const char* const TAB_NAMES[TAB_COUNT] = {"Töne", "Ausgänge", "Rückmeldung", "Grundeinstellungen"};
 const char* const PANEL_NAMES[TAB_COUNT] = {"pnlSignals", "pnlOutputs", "pnlOpticalFeedback", "pnlGeneral"};
 const char* const SIGNAL_SUFFIX[4] = {"FSA", "OSA", "SSA", "QSA"};
-const char* const IMAGE_HINTS[3] = {"Signal aktiv", "Absenkung aktiv", "(De)Aktivierung aktiv"};
+const char* const IMAGE_HINTS[3] = {N_("Signal aktiv"), N_("Absenkung aktiv"), N_("(De)Aktivierung aktiv")};
 const char* const IMAGE_NAMES[3] = {"imgActive", "imgLowering", "imgShutdown"};
 
 const char* ColourSheet(Tform3_colour c, const char* widget) {

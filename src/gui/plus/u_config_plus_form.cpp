@@ -238,7 +238,7 @@ QWidget* Tconfig_plus_form::BuildOutputs() {
     auto* page = new QWidget;
     page->setObjectName("pnlOutputs");
     auto* grid = new QGridLayout(page);
-    const char* heads[] = {"GDT/GS (ms)", "VDT (ms)", "Fehler (ms)", "Absenkung (ms)", "Logiktyp"};
+    const char* heads[] = {N_("GDT/GS (ms)"), N_("VDT (ms)"), N_("Fehler (ms)"), N_("Absenkung (ms)"), N_("Logiktyp")};
     const char* parts[] = {"GDT", "VDT", "Error", "Lowering", "Logic"};
     for (int c = 0; c < 5; ++c) grid->addWidget(Label(heads[c]), 0, c + 1);
     for (int o = 0; o < 3; ++o) {
