@@ -203,22 +203,30 @@ bool Ttone_editor::CommitGen1(Taudio_data& audio, const Ttone_device& device, bo
         return true;
     }
     bool ok = false;
-    auto body = [&] {
+    const auto fill = [&] {
         slot.seq = seq;
         slot.samples_loaded = false;
-        // The flash takes the signal whatever the switch answered; the
-        // transmission reports its own failures.
-        if (device.SetMaintenance) device.SetMaintenance(true);
-        ok = device.TransmitSlot && device.TransmitSlot(slot);
-        if (device.SetMaintenance) device.SetMaintenance(false);
     };
-    if (device.Conversation) {
-        if (!device.Conversation(body)) return false;
-    } else {
-        body();
-    }
+    if (!device.TransmitUnderMaintenance(slot, fill, ok)) return false;
     if (transmitted) *transmitted = ok;
     return true;
+}
+
+bool Ttone_device::TransmitUnderMaintenance(Tsignal& slot, const std::function<void()>& fill, bool& transmitted) const {
+    transmitted = false;
+    auto body = [&] {
+        if (fill) fill();
+        // The flash takes the signal whatever the switch answered; the
+        // transmission reports its own failures.
+        if (SetMaintenance) SetMaintenance(true);
+        transmitted = TransmitSlot && TransmitSlot(slot);
+        if (SetMaintenance) SetMaintenance(false);
+    };
+    if (!Conversation) {
+        body();
+        return true;
+    }
+    return Conversation(body);
 }
 
 bool Ttone_editor::CommitPlus(Taudio_data& audio, Twave_plus& work) {

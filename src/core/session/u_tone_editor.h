@@ -57,6 +57,12 @@ struct Ttone_device {
     // descriptor type 1..5 (offline only the buffer changes).
     std::function<bool(Twave_plus& work, const std::string& name, uint16_t pause, uint8_t gain, int type)>
         StoreSignal;
+
+    // First generation, as one conversation: fill (may be empty) puts the
+    // signal into the slot, then the slot goes into the flash with the
+    // maintenance switch on around it. False when the conversation could not
+    // start (fill did not run); transmitted tells whether the unit took it.
+    bool TransmitUnderMaintenance(Tsignal& slot, const std::function<void()>& fill, bool& transmitted) const;
 };
 
 // Time slots the first-generation synthesis of stored tone signals runs over:

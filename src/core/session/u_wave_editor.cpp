@@ -115,16 +115,7 @@ bool Twave_editor::Transmit(const Ttone_device& device, bool extendedTones, bool
     slot.from_device = false;
     if (!online) return true;
     bool ok = false;
-    auto body = [&] {
-        if (device.SetMaintenance) device.SetMaintenance(true);
-        ok = device.TransmitSlot && device.TransmitSlot(slot);
-        if (device.SetMaintenance) device.SetMaintenance(false);
-    };
-    if (device.Conversation) {
-        if (!device.Conversation(body)) return false;
-    } else {
-        body();
-    }
+    if (!device.TransmitUnderMaintenance(slot, {}, ok)) return false;
     if (transmitted) *transmitted = ok;
     return true;
 }
